@@ -270,19 +270,9 @@ bool TFileCacheManager::ClearPlace(TWorkspaceFileCacheRecords& Records, const st
     if (StandingAt(Path) != TStanding::File) return true;
     const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
     if (record && SameFileName(record->FilePath, Path) && GivesWay(Records, *record, Path, Part)) return true;
-    // Not the cache's copy of a stored version: the person's, kept under a name that says so.
-    const std::string kept = KeepAside(Path, Path, NotUploadedLabel);
-    if (!kept.empty()) {
-        Records.NoteKeptAside(Path, kept);
-        return true;
-    }
-    // Gone meanwhile: the place is free.
-    if (errno == ENOENT) return true;
-    // It stays where it is, nothing goes over it, and the person is told why.
-    const int reason = errno;
-    Records.NoteNotKeptAside(Path, reason);
-    errno = reason;
-    return false;
+    // Not the cache's copy of a stored version: the person's, kept under a name that says so; one
+    // that cannot be stays where it is, and nothing goes over it.
+    return Records.KeepChangedAside(Path, Path);
 }
 
 bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
@@ -359,16 +349,7 @@ bool TFileCacheManager::RetireCopy(TWorkspaceFileCacheRecords& Records, const st
         ::unlink(Aside.c_str());
         return true;
     }
-    const std::string kept = KeepAside(Aside, Place, NotUploadedLabel);
-    if (!kept.empty()) {
-        Records.NoteKeptAside(Place, kept);
-        return true;
-    }
-    if (errno == ENOENT) return true;
-    const int reason = errno;
-    Records.NoteNotKeptAside(Place, reason);
-    errno = reason;
-    return false;
+    return Records.KeepChangedAside(Aside, Place);
 }
 
 bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part,

@@ -496,11 +496,21 @@ void TWorkspaceFileCacheRecords::RemoveOwnCopy(const TFileCacheRecord& Record, c
         DeleteFile(Path);
         return;
     }
-    const std::string kept = KeepAside(Path, Path, NotUploadedLabel);
-    if (!kept.empty())
-        NoteKeptAside(Path, kept);
-    else if (errno != ENOENT)
-        NoteNotKeptAside(Path, errno);
+    KeepChangedAside(Path, Path);
+}
+
+bool TWorkspaceFileCacheRecords::KeepChangedAside(const std::string& From, const std::string& Place) {
+    const std::string kept = KeepAside(From, Place, NotUploadedLabel);
+    if (!kept.empty()) {
+        NoteKeptAside(Place, kept);
+        return true;
+    }
+    // Gone meanwhile: nothing to keep.
+    if (errno == ENOENT) return true;
+    const int reason = errno;
+    NoteNotKeptAside(Place, reason);
+    errno = reason;
+    return false;
 }
 
 void TWorkspaceFileCacheRecords::NoteKeptAside(const std::string& Place, const std::string& Kept) {

@@ -169,6 +169,10 @@ public:
     // A changed file at Place could not be kept aside (KeepAside's errno Error): noted for the
     // person in the same way.
     void NoteNotKeptAside(const std::string& Place, int Error);
+    // The changed file at From, found at Place, is kept aside beside Place as not uploaded
+    // (KeepAside) and noted for the person; true also when it is gone. False with errno set when
+    // it cannot be moved: it stays at From, and that is noted (NoteNotKeptAside).
+    bool KeepChangedAside(const std::string& From, const std::string& Place);
     // The revision's copy is no longer the object's version: its record keeps its path (the place
     // stays the revision's) but says no copy is current, and the list is saved when the index
     // file may say otherwise. Its file stays; the revision's next use downloads its object there.
