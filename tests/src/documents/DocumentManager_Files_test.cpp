@@ -1137,6 +1137,15 @@ const TEditedCopyWay EditedCopyWays[] = {
          T.Docs->RefreshFileCache(T.WorkspaceGUID);
          return {};
      }},
+    {"AReconcileOfARemovedRevisionWithEveryKeptNameTaken",
+     [](EditedCopyTest& T) -> TServed {
+         const std::vector<std::string> taken = T.EveryKeptNameTaken();
+         T.DeleteRevision(T.Working);
+         T.Docs->RefreshFileCache(T.WorkspaceGUID);
+         T.ExpectEditsLeftAndToldOnce();
+         for (const std::string& name : taken) DeleteFile(name);
+         return {};
+     }},
     {"TwoHostsSavingTheirListsInTurn",
      [](EditedCopyTest& T) -> TServed {
          TFileCacheManager earlier;
