@@ -1,15 +1,16 @@
 #include "src/documents/FileCacheCopies.h"
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
-
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -89,6 +90,53 @@ bool ParseLine(const std::string& Line, std::string& RevisionGUID, TCopyIdentity
     return true;
 }
 
+// This machine's part of a compaction's temporary name: its host name hashed (FNV-1a), so any
+// name fits.
+const std::string& HostTag() {
+    static const std::string tag = [] {
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        uint32_t hash = 2166136261u;
+        for (const char* c = name; *c; ++c) hash = (hash ^ uint8_t(*c)) * 16777619u;
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", unsigned(hash));
+        return std::string(text);
+    }();
+    return tag;
+}
+
+constexpr size_t RandomPart = 6;  // mkstemp's XXXXXX
+
+bool AllOf(std::string_view Text, std::string_view Allowed) {
+    return !Text.empty() && Text.find_first_not_of(Allowed) == std::string_view::npos;
+}
+
+// Whether Rest ("PID-HOST.XXXXXX" after the journal's name and a dot) names a compaction of a
+// process of this machine that has ended.
+bool IsStaleCompaction(std::string_view Rest) {
+    const size_t dash = Rest.find('-');
+    const size_t dot = Rest.find('.');
+    if (dash == std::string_view::npos || dot == std::string_view::npos || dot < dash) return false;
+    const std::string_view process = Rest.substr(0, dash);
+    if (!AllOf(process, "0123456789") || process.size() > 9 || Rest.substr(dash + 1, dot - dash - 1) != HostTag() ||
+        Rest.size() - dot - 1 != RandomPart ||
+        !AllOf(Rest.substr(dot + 1), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+        return false;
+    const pid_t pid = pid_t(std::stol(std::string(process)));
+    // A process of that number that runs (whichever it is) keeps the name.
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+bool WriteWhole(int Fd, const std::string& Text) {
+    for (size_t done = 0; done < Text.size();) {
+        const ssize_t wrote = ::write(Fd, Text.data() + done, Text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += size_t(wrote);
+    }
+    return true;
+}
+
 }  // namespace
 
 TCopyIdentity IdentityOf(const std::string& Path) {
@@ -119,6 +167,28 @@ bool SameContents(const struct stat& Before, const std::string& Path) {
     struct stat st {};
     return ::lstat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == Before.st_dev &&
            st.st_ino == Before.st_ino && st.st_size == Before.st_size && SameTimeStamp(st.st_mtim, Before.st_mtim);
+}
+
+bool SameBytes(const std::string& Path, const std::string& Other) {
+    const int a = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int b = ::open(Other.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat sa {}, sb {};
+    bool same = a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) &&
+                S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+    std::vector<char> left(1 << 16), right(1 << 16);
+    while (same) {
+        const ssize_t got = ::read(a, left.data(), left.size());
+        if (got <= 0) {
+            same = got == 0 && ::read(b, right.data(), 1) == 0;
+            break;
+        }
+        ssize_t have = 0;
+        for (ssize_t more; have < got && (more = ::read(b, right.data() + have, size_t(got - have))) > 0;) have += more;
+        same = have == got && std::memcmp(left.data(), right.data(), size_t(got)) == 0;
+    }
+    if (a >= 0) ::close(a);
+    if (b >= 0) ::close(b);
+    return same;
 }
 
 void TOwnCopyJournal::Sync() {
@@ -179,17 +249,53 @@ void TOwnCopyJournal::Append(const std::string& Line) {
 }
 
 void TOwnCopyJournal::Compact() {
+    // Only a regular file is written anew (one made by Append); its permissions go to the new one.
+    struct stat journal {};
+    if (::lstat(FFileName.c_str(), &journal) != 0 || !S_ISREG(journal.st_mode)) return;
     std::string text;
     // Copies known to be the person's stay known as such.
     for (const auto& [guid, identity] : FKnown) text += LineOf(guid, identity);
-    try {
-        SaveFileAtomically(FFileName, text);
-    } catch (const Exception&) {
+    RemoveStaleCompactions();
+    // Under a name that says whose it is, so what a compaction killed before its rename left can
+    // be told from one at work in another host. Flushed before it takes the journal's name: the
+    // journal is never found empty.
+    std::string temp = FFileName + "." + std::to_string(::getpid()) + "-" + HostTag() + "." + std::string(RandomPart, 'X');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    const bool written = ::fchmod(fd, journal.st_mode & 07777) == 0 && WriteWhole(fd, text) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temp.c_str(), FFileName.c_str()) != 0) {
+        ::unlink(temp.c_str());
         return;
     }
     if (::stat(FFileName.c_str(), &FOnDisk) != 0) FOnDisk = {};
     FLines = 0;
     for (const char c : text) FLines += c == '\n';
+}
+
+void TOwnCopyJournal::RemoveStaleCompactions() const {
+    const size_t slash = FFileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : FFileName.substr(0, slash);
+    const std::string prefix = FFileName.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix ||
+            !IsStaleCompaction(name.substr(prefix.size())))
+            continue;
+        // A regular file of this user only; a link is never followed.
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace velmora

@@ -8,7 +8,10 @@
 // The identities of a workspace's copies are kept beside its index file, in a journal of lines
 // the cache appends to under the index's lock ("GUID.xml.own-copies"); the index file keeps its
 // format, which other readers rely on. A line cut short by a crash is ignored: its copy is then
-// taken for the person's and kept aside once, never deleted.
+// taken for the person's and kept aside once, never deleted. A compaction writes the journal anew
+// under "GUID.xml.own-copies.PID-HOST.XXXXXX" (HOST: eight hexadecimal digits of the machine's
+// name) before it takes the journal's name; what one killed meanwhile left is removed by the next
+// compaction on this machine once its process has ended.
 #include <sys/stat.h>
 #include <time.h>
 
@@ -36,6 +39,9 @@ bool StillIs(const TCopyIdentity& Identity, const std::string& Path);
 // Whether the file at Path is the same file as Before with the same size and modification time:
 // a rename of the cache's own (which moves its change time) changed nothing else.
 bool SameContents(const struct stat& Before, const std::string& Path);
+// Whether the regular files at Path and Other hold the same bytes (false when either cannot be
+// read whole).
+bool SameBytes(const std::string& Path, const std::string& Other);
 
 // The identities of one workspace's copies by revision GUID, as the journal holds them.
 class TOwnCopyJournal {
@@ -54,6 +60,8 @@ public:
 private:
     void Append(const std::string& Line);
     void Compact();
+    // Removes the temporaries of compactions whose process has ended on this machine.
+    void RemoveStaleCompactions() const;
     std::string FFileName;
     std::unordered_map<std::string, TCopyIdentity> FKnown;
     size_t FLines = 0;

@@ -85,6 +85,14 @@ bool RenameNoReplace(const std::string& From, const std::string& To) { return Re
 // The file system has no such rename (NFS, SMB, FUSE answer EINVAL).
 bool RenameFlagRefused(int Error) { return Error == EINVAL || Error == ENOSYS || Error == EOPNOTSUPP; }
 
+// Whether the regular file at Path, where Record's copy is, may give way to Part without losing a
+// byte of the person's: it is the cache's own copy, or it holds the very bytes Part holds (the
+// stored version: the person's edits a host uploaded and then ended before its record said so).
+bool GivesWay(TWorkspaceFileCacheRecords& Records, const TFileCacheRecord& Record, const std::string& Path,
+              const std::string& Part) {
+    return Records.IsOwnCopy(Record, Path) || (!Part.empty() && SameBytes(Path, Part));
+}
+
 // Dates the part file with the object's time (CopyTime) and flushes it; false with the reason.
 bool StampPart(const std::string& Part, TDateTime Date, std::string& Error) {
     const int fd = ::open(Part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -250,31 +258,41 @@ void TFileCacheManager::MoveAlong(TWorkspaceFileCacheRecords& Records, const std
 }
 
 bool TFileCacheManager::ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
-                                   const std::string& Path) {
+                                   const std::string& Path, const std::string& Part) {
     if (StandingAt(Path) != TStanding::File) return true;
     const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
-    if (record && SameFileName(record->FilePath, Path) && Records.IsOwnCopy(*record, Path)) return true;
-    // Not the cache's copy of a stored version: the person's, kept under a name that says so.
-    const std::string kept = KeepAside(Path, Path, NotUploadedLabel);
-    if (kept.empty()) return false;
-    Records.NoteKeptAside(Path, kept);
-    return true;
+    if (record && SameFileName(record->FilePath, Path) && GivesWay(Records, *record, Path, Part)) return true;
+    // Not the cache's copy of a stored version: the person's, kept under a name that says so; one
+    // that cannot be stays where it is, and nothing goes over it.
+    return Records.KeepChangedAside(Path, Path);
 }
 
 bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
-                                const std::string& Part, const std::string& Path, std::string& Error) {
+                                const std::string& Part, const std::string& Path, std::string& Error,
+                                bool& NotKept) {
+    NotKept = false;
     const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
     struct stat own {};
     // The copy put aside on a file system without the exchange, deleted once Part has the place.
     std::string aside;
     if (record && SameFileName(record->FilePath, Path) && ::lstat(Path.c_str(), &own) == 0 &&
-        S_ISREG(own.st_mode) && Records.IsOwnCopy(*record, Path)) {
+        S_ISREG(own.st_mode) && GivesWay(Records, *record, Path, Part)) {
         // The cache's own copy is swapped out in one step, then deleted once it is seen to be
         // that copy still (its name moved, nothing else); a change the person made meanwhile is
         // kept.
         if (::renameat2(AT_FDCWD, Part.c_str(), AT_FDCWD, Path.c_str(), RENAME_EXCHANGE) == 0) {
-            RetireCopy(Records, Part, Path, own);
-            return true;
+            if (RetireCopy(Records, Part, Path, own)) return true;
+            // A change that cannot be kept aside goes back to its place; Part is not placed. The
+            // names were just swapped, so swapping them back fails only when one of them went:
+            // then Part keeps the place and the person is told where the change is.
+            const int reason = errno;
+            if (::renameat2(AT_FDCWD, Part.c_str(), AT_FDCWD, Path.c_str(), RENAME_EXCHANGE) != 0) {
+                Records.NoteKeptAside(Path, Part);
+                return true;
+            }
+            NotKept = true;
+            Error = "Cannot put the file at \"" + Path + "\": " + std::strerror(reason);
+            return false;
         }
         // Without the exchange: the own copy goes to a private name first, and Part into the
         // place it freed.
@@ -286,7 +304,14 @@ bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::
                 ::unlink(aside.c_str());
                 aside.clear();
             } else if (!SameContents(own, aside)) {
-                RetireCopy(Records, aside, Path, own);
+                if (!RetireCopy(Records, aside, Path, own)) {
+                    // Back to its place, Part not placed.
+                    const int reason = errno;
+                    if (!RenameNoReplace(aside, Path)) Records.NoteKeptAside(Path, aside);
+                    NotKept = true;
+                    Error = "Cannot put the file at \"" + Path + "\": " + std::strerror(reason);
+                    return false;
+                }
                 aside.clear();
             }
         }
@@ -294,8 +319,13 @@ bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::
     // Into a free place only: what came there meanwhile (a host that does not take the lock) is
     // kept aside as well.
     bool placed = false;
-    for (int attempt = 0; attempt < 2 && !placed && ClearPlace(Records, RevisionGUID, Path); ++attempt)
+    for (int attempt = 0; attempt < 2 && !placed; ++attempt) {
+        if (!ClearPlace(Records, RevisionGUID, Path, Part)) {
+            NotKept = true;
+            break;
+        }
         if (!(placed = RenameNoReplace(Part, Path)) && errno != EEXIST) break;
+    }
     const int reason = errno;
     if (!aside.empty()) {
         // The own copy goes, or back to its place when Part could not have it.
@@ -305,12 +335,13 @@ bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::
     return placed;
 }
 
-void TFileCacheManager::RetireCopy(TWorkspaceFileCacheRecords& Records, const std::string& Aside,
+bool TFileCacheManager::RetireCopy(TWorkspaceFileCacheRecords& Records, const std::string& Aside,
                                    const std::string& Place, const struct stat& Own) {
-    if (SameContents(Own, Aside))
+    if (SameContents(Own, Aside)) {
         ::unlink(Aside.c_str());
-    else if (const std::string kept = KeepAside(Aside, Place, NotUploadedLabel); !kept.empty())
-        Records.NoteKeptAside(Place, kept);
+        return true;
+    }
+    return Records.KeepChangedAside(Aside, Place);
 }
 
 bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part,
@@ -318,6 +349,8 @@ bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspac
                                   const TDateTime* KnownBefore, bool* Older) {
     Path.clear();
     if (Older) *Older = false;
+    FPlaceTold = false;
+    FPlacedUnflushed = false;
     if (!Stamped && !StampPart(Part, Date, Error)) return false;
     TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
@@ -345,18 +378,27 @@ bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspac
                 break;
             }
             if (!publish) {
-                ClearPlace(*records, guid, path);
-            } else if ((placed = Publish(*records, guid, Part, path, Error))) {
+                if (!ClearPlace(*records, guid, path, Part)) {
+                    Error = "Cannot put the file at \"" + path + "\": " + std::strerror(errno);
+                    FPlaceTold = true;
+                    break;
+                }
+            } else if ((placed = Publish(*records, guid, Part, path, Error, FPlaceTold))) {
                 // On the disk before the index names it current. A folder that cannot be flushed
                 // is a failed write: the copy stays known as the cache's own, but not current.
                 placed = FlushFolder(ExtractFileDir(path));
-                if (!placed) Error = "Cannot write \"" + ExtractFileDir(path) + "\": " + std::strerror(errno);
+                if (!placed) {
+                    Error = "Cannot write \"" + ExtractFileDir(path) + "\": " + std::strerror(errno);
+                    FPlacedUnflushed = true;
+                }
                 records->RecordFile(guid, path, Date, placed ? TCopyKnown::Current : TCopyKnown::NotCurrent);
                 if (placed) Path = path;
             }
         }
         TellKept(*records);
     }
+    // What a pass that ended early noted.
+    TellKept(*records);
     return placed;
 }
 
@@ -399,9 +441,9 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
     // at every selection) give the same reason without a transfer, until the object's time the
     // record knows changes or the request is forced.
     if (const auto failed = FPlaceFailures.find(guid);
-        !Force && failed != FPlaceFailures.end() && failed->second.first == records->GetLastModified(guid)) {
-        Error = failed->second.second;
-        if (PlaceFailed) *PlaceFailed = true;
+        !Force && failed != FPlaceFailures.end() && failed->second.Known == records->GetLastModified(guid)) {
+        Error = failed->second.Error;
+        if (PlaceFailed) *PlaceFailed = !failed->second.Told;
         return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -424,8 +466,11 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
         }
         ::unlink(part.c_str());
         if (!older) {
-            FPlaceFailures[guid] = {records->GetLastModified(guid), Error};
-            if (PlaceFailed) *PlaceFailed = true;
+            // A copy in place whose folder could not be flushed found its place: the next
+            // request fetches again rather than repeating a disk's passing failure.
+            if (!FPlacedUnflushed) FPlaceFailures[guid] = {records->GetLastModified(guid), Error, FPlaceTold};
+            // A file that could not be kept aside was said with the other notices.
+            if (PlaceFailed) *PlaceFailed = !FPlaceTold;
             return false;
         }
         // Another host recorded a newer version while this one was fetched: its copy, when
@@ -529,8 +574,11 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
         errno = reason;
         if (!keptAs.empty())
             std::fprintf(stderr, "Velmora: its later version is kept as \"%s\".\n", keptAs.c_str());
-        else if (errno != ENOENT)
+        else if (errno != ENOENT) {
             std::fprintf(stderr, "Velmora: \"%s\" could not be kept aside: %s\n", path.c_str(), std::strerror(errno));
+            records->NoteNotKeptAside(path, reason);
+            TellKept(*records);
+        }
     }
 }
 

@@ -62,8 +62,9 @@ public:
     // PlaceFailed, when given, says whether it failed for want of a place in the cache to keep the
     // file in (before the fetch, or after it: then the next unforced requests give that reason
     // again without a transfer until the record learns another object time) rather than in the
-    // fetch. A copy older than what another host recorded meanwhile is dropped and that host's
-    // current copy served (or its version fetched).
+    // fetch; not when a changed file at the place could not be kept aside, which the person was
+    // told with the cache's notices. A copy older than what another host recorded meanwhile is
+    // dropped and that host's current copy served (or its version fetched).
     bool GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Error,
                        std::string& LocalPath, bool* PlaceFailed = nullptr);
     // The LastModifiedLocal of the revision's record; 0 for nil arguments or no record.
@@ -107,7 +108,9 @@ public:
     // lock on the index as it is now. The place is taken only while free (RENAME_NOREPLACE) or
     // swapped with the cache's own copy recorded there (TFileCacheRecord::IsOwnCopy); anything
     // else standing there is the person's and is kept aside as "NAME (not uploaded).EXT", and the
-    // person is told where. Where the file system refuses the exchange, the own copy goes to a
+    // person is told where; a file holding the very bytes of Part (the stored version an ended host
+    // uploaded) is swapped out as the own copy is. A file that cannot be kept aside stays where it
+    // is and Part is not placed; the person is told why with the same notices. Where the file system refuses the exchange, the own copy goes to a
     // private name first, is checked again there, and is deleted once Part has the place. The
     // folder is flushed, then the index names the file current. When KnownBefore (the object
     // time the record knew as the copy began) is given, a copy older than a version another host
@@ -126,15 +129,19 @@ private:
     // Under the lock: the revision's file moves from its recorded place to Path, when only a
     // regular file is at the one and nothing at the other.
     static void MoveAlong(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path);
-    // Under the lock: a file at Path that is not the revision's own copy is kept aside (noted);
-    // false when it cannot be.
-    static bool ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path);
-    // Under the lock: Part takes Path (PlaceFile).
+    // Under the lock: a file at Path that is neither the revision's own copy nor the very bytes of
+    // Part (when given) is kept aside (noted); false with errno set when it cannot be (noted too:
+    // it stays where it is).
+    static bool ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path,
+                           const std::string& Part = {});
+    // Under the lock: Part takes Path (PlaceFile). NotKept: it did not, because a changed file
+    // there could not be kept aside (the person was told; the file stays).
     static bool Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Part,
-                        const std::string& Path, std::string& Error);
+                        const std::string& Path, std::string& Error, bool& NotKept);
     // The own copy of Place, stat Own before it left, now at Aside: deleted when only its name
-    // changed since, else kept aside (noted).
-    static void RetireCopy(TWorkspaceFileCacheRecords& Records, const std::string& Aside, const std::string& Place,
+    // changed since, else kept aside (noted). False with errno set when it had to be kept aside
+    // and could not be (noted): it is still at Aside.
+    static bool RetireCopy(TWorkspaceFileCacheRecords& Records, const std::string& Aside, const std::string& Place,
                            const struct stat& Own);
     // GetLocalPath, where a regular file at Adopt that no record claims counts as free: it holds
     // the revision's own bytes (the file just uploaded for it).
@@ -147,8 +154,19 @@ private:
     // Notices waiting for the saves' hold to end.
     std::vector<std::string> FUntold;
     // Revisions whose fetched copy found no place, with the reason and the object time the record
-    // had then: not fetched again until that changes (or a forced request).
-    std::map<std::string, std::pair<TDateTime, std::string>> FPlaceFailures;
+    // had then: not fetched again until that changes (or a forced request). Told: the reason went
+    // to the person with the cache's notices (a changed file there could not be kept aside).
+    struct TPlaceFailure {
+        TDateTime Known = 0;
+        std::string Error;
+        bool Told = false;
+    };
+    std::map<std::string, TPlaceFailure> FPlaceFailures;
+    // Whether the last PlaceFile failed for a file it could not keep aside (the person was told).
+    bool FPlaceTold = false;
+    // Whether the last PlaceFile put its copy in place but could not flush the folder: the copy
+    // is the cache's own but not current, and the next request fetches again.
+    bool FPlacedUnflushed = false;
 
     TIndexSource FIndexSource;
     std::string FCacheFolder;

@@ -86,6 +86,11 @@ std::string KeptAsideNotice(const std::string& Place, const std::string& Kept) {
     return "The file \"" + Place + "\" held changes that were not uploaded. They are kept as \"" + Kept + "\".";
 }
 
+std::string NotKeptAsideNotice(const std::string& Place, const std::string& Reason) {
+    return "The file \"" + Place + "\" holds changes that were not uploaded, and they could not be kept aside: " +
+           Reason + ". The file stays as it is, and no other version was put in its place.";
+}
+
 bool DatedAsCopy(const std::string& Path, TDateTime Date) {
     struct stat st {};
     if (Date <= 0 || Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -522,12 +527,30 @@ void TWorkspaceFileCacheRecords::RemoveOwnCopy(const TFileCacheRecord& Record, c
         DeleteFile(Path);
         return;
     }
-    const std::string kept = KeepAside(Path, Path, NotUploadedLabel);
-    if (!kept.empty()) NoteKeptAside(Path, kept);
+    KeepChangedAside(Path, Path);
+}
+
+bool TWorkspaceFileCacheRecords::KeepChangedAside(const std::string& From, const std::string& Place) {
+    const std::string kept = KeepAside(From, Place, NotUploadedLabel);
+    if (!kept.empty()) {
+        NoteKeptAside(Place, kept);
+        return true;
+    }
+    // Gone meanwhile: nothing to keep.
+    if (errno == ENOENT) return true;
+    const int reason = errno;
+    NoteNotKeptAside(Place, reason);
+    errno = reason;
+    return false;
 }
 
 void TWorkspaceFileCacheRecords::NoteKeptAside(const std::string& Place, const std::string& Kept) {
     FKept.push_back(KeptAsideNotice(Place, Kept));
+}
+
+void TWorkspaceFileCacheRecords::NoteNotKeptAside(const std::string& Place, int Error) {
+    FKept.push_back(NotKeptAsideNotice(
+        Place, Error == EEXIST ? "every name to keep them under is taken" : std::string(std::strerror(Error))));
 }
 
 void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,

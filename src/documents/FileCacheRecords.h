@@ -46,6 +46,9 @@ bool DatedAsCopy(const std::string& Path, TDateTime Date);
 std::string KeepAside(const std::string& From, const std::string& NamedAfter, const std::string& Label);
 // What the person is told of a changed file the cache had to take from one of its places.
 std::string KeptAsideNotice(const std::string& Place, const std::string& Kept);
+// What the person is told when such a file could not be moved aside (every kept name up to 999
+// taken, a read-only folder): it stays where it is, and nothing is put in its place.
+std::string NotKeptAsideNotice(const std::string& Place, const std::string& Reason);
 // The label of such a file.
 extern const char* const NotUploadedLabel;
 
@@ -162,13 +165,21 @@ public:
     // Removes the record and its file (RemoveOwnCopy). Does not save.
     void DeleteRecord(int index);
     // Deletes the file at Path when it is Record's own copy inside the cache folder; a file the
-    // person changed there is kept aside instead (KeepAside) and noted (NoteKeptAside).
+    // person changed there is kept aside instead (KeepAside) and noted (NoteKeptAside, or
+    // NoteNotKeptAside when it has to stay).
     void RemoveOwnCopy(const TFileCacheRecord& Record, const std::string& Path);
     // "The file ... held changes that were not uploaded. They are kept as ..." for each file kept
-    // aside since the last call, emptied.
+    // aside since the last call (and what could not be), emptied.
     std::vector<std::string> TakeKeptNotices();
     // A changed file at Place was kept aside as Kept (KeepAside): noted for the person.
     void NoteKeptAside(const std::string& Place, const std::string& Kept);
+    // A changed file at Place could not be kept aside (KeepAside's errno Error): noted for the
+    // person in the same way.
+    void NoteNotKeptAside(const std::string& Place, int Error);
+    // The changed file at From, found at Place, is kept aside beside Place as not uploaded
+    // (KeepAside) and noted for the person; true also when it is gone. False with errno set when
+    // it cannot be moved: it stays at From, and that is noted (NoteNotKeptAside).
+    bool KeepChangedAside(const std::string& From, const std::string& Place);
     // The revision's copy is no longer the object's version: its record keeps its path (the place
     // stays the revision's) but says no copy is current, and the list is saved when the index
     // file may say otherwise. Its file stays; the revision's next use downloads its object there.

@@ -842,6 +842,7 @@ public:
     static constexpr const char* Newest = "the newest version, stored after all that";
     static constexpr const char* Latest = "the latest version, stored over the newest";
     static constexpr const char* FromTheEngine = "the version a transaction uploaded";
+    static constexpr const char* FromElsewhere = "a version uploaded from another file";
 
     void SetUp() override {
         test::TDocumentManagerTest::SetUp();
@@ -950,6 +951,35 @@ public:
         for (const auto& shown : User.Shown) told.push_back(shown.Message);
         return told;
     }
+    // Every name the edits could be kept under holds another file of the person's; answers them.
+    std::vector<std::string> EveryKeptNameTaken() const {
+        const std::string stem = Cached.substr(0, Cached.size() - ExtractFileExt(Cached).size());
+        std::vector<std::string> taken;
+        for (int n = 1; n < 1000; ++n) {
+            taken.push_back(stem + " (not uploaded" + (n > 1 ? " " + std::to_string(n) : "") + ").pdf");
+            TTempFolder::Write(taken.back(), "another file of the person's");
+        }
+        return taken;
+    }
+    // The edits stay where they are with nothing over them, and the person is told why, once.
+    void ExpectEditsLeftAndToldOnce() const {
+        EXPECT_EQ(Edits, TTempFolder::Read(Cached));
+        const std::vector<std::string> told = Told();
+        EXPECT_EQ(1, std::count_if(told.begin(), told.end(), [&](const std::string& Message) {
+                      return Message.find("\"" + Cached + "\"") != std::string::npos &&
+                             Message.find("could not be kept aside: every name to keep them under is taken") !=
+                                 std::string::npos;
+                  })) << ::testing::PrintToString(told);
+        EXPECT_EQ(1u, told.size()) << ::testing::PrintToString(told);
+    }
+    // The files of the cache folder whose names say they were kept aside.
+    static std::vector<std::string> KeptAside() {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(GetFileCacheFolder()))
+            if (entry.path().filename().string().find(" (not uploaded") != std::string::npos)
+                found.push_back(entry.path().string());
+        return found;
+    }
     // The files of the cache folder that hold the person's edits.
     static std::vector<std::string> HoldingTheEdits() {
         std::vector<std::string> found;
@@ -1035,6 +1065,50 @@ const TEditedCopyWay EditedCopyWays[] = {
          T.OpenedInAHostEndedByItsFilesWrites();
          return {{T.Working, EditedCopyTest::Newer}};
      }},
+    {"AnUploadKilledOnceTheStoreTookTheEdits",
+     [](EditedCopyTest& T) -> TServed {
+         // The host ends with the store's answer in, before the record says the file is current.
+         const int status = T.InChild([&] {
+             TAtEachRequest kill([](int) {}, [](int) { raise(SIGKILL); });
+             GetAmazonFileProvider()->SetOperationFeedback(&kill);
+             T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, T.Working, T.Cached);
+         });
+         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+         EXPECT_EQ(EditedCopyTest::Edits, T.FetchObject(T.Key(T.Working)));
+         // The file holds the stored bytes: the next open takes it as the cache's copy, and
+         // nothing is kept aside as not uploaded nor said to be.
+         EXPECT_EQ(T.Cached, T.Opened(T.Working));
+         EXPECT_EQ(std::vector<std::string>{}, EditedCopyTest::KeptAside());
+         EXPECT_EQ(std::vector<std::string>{}, T.Told());
+         return {{T.Working, EditedCopyTest::Edits}};
+     }},
+    {"AnUploadOfAnotherFileWithEveryKeptNameTaken",
+     [](EditedCopyTest& T) -> TServed {
+         const std::vector<std::string> taken = T.EveryKeptNameTaken();
+         const std::string file = T.Local.File("new.pdf");
+         TTempFolder::Write(file, EditedCopyTest::FromElsewhere);
+         EXPECT_TRUE(T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, T.Working, file));
+         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         EXPECT_EQ(EditedCopyTest::FromElsewhere, T.FetchObject(T.Key(T.Working)));
+         T.ExpectEditsLeftAndToldOnce();
+         // Once the person frees the names, the next open keeps the edits aside and serves the upload.
+         for (const std::string& name : taken) DeleteFile(name);
+         return {{T.Working, EditedCopyTest::FromElsewhere}};
+     }},
+    {"ANewerVersionOpenedWithEveryKeptNameTaken",
+     [](EditedCopyTest& T) -> TServed {
+         T.NewerStoredElsewhere();
+         const std::vector<std::string> taken = T.EveryKeptNameTaken();
+         const size_t gets = T.Requests("GET");
+         // The previews ask at every selection: fetched once, said once.
+         for (int selection = 0; selection < 3; ++selection) EXPECT_EQ("", T.Opened(T.Working));
+         EXPECT_EQ(gets + 1, T.Requests("GET"));
+         T.ExpectEditsLeftAndToldOnce();
+         for (const std::string& name : taken) DeleteFile(name);
+         // The record learns the object's time again from the bucket.
+         T.NewerStoredElsewhere();
+         return {{T.Working, EditedCopyTest::Newer}};
+     }},
     {"AMoveToAnotherFolder",
      [](EditedCopyTest& T) -> TServed {
          T.MoveWorkingToANewFolder();
@@ -1061,6 +1135,15 @@ const TEditedCopyWay EditedCopyWays[] = {
      [](EditedCopyTest& T) -> TServed {
          T.DeleteRevision(T.Working);
          T.Docs->RefreshFileCache(T.WorkspaceGUID);
+         return {};
+     }},
+    {"AReconcileOfARemovedRevisionWithEveryKeptNameTaken",
+     [](EditedCopyTest& T) -> TServed {
+         const std::vector<std::string> taken = T.EveryKeptNameTaken();
+         T.DeleteRevision(T.Working);
+         T.Docs->RefreshFileCache(T.WorkspaceGUID);
+         T.ExpectEditsLeftAndToldOnce();
+         for (const std::string& name : taken) DeleteFile(name);
          return {};
      }},
     {"TwoHostsSavingTheirListsInTurn",

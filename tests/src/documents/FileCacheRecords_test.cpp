@@ -8,6 +8,7 @@
 #include "src/documents/AmazonS3Files.h"
 #include "src/model/LifeCycleManager_Index.h"
 #include "tests/support/FailingFlush.h"
+#include "tests/support/FilteredThread.h"
 #include "tests/support/IsolatedUser.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
@@ -15,6 +16,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -228,6 +232,90 @@ TEST_F(FileCacheRecordsTest, AChangedFileWithALongNameIsKeptAsideUnderANameThatF
         EXPECT_EQ(0u, name.find(fitting.substr(0, end))) << "the start of the name kept";
         DeleteFile(kept);
     }
+}
+
+// A compaction of the own-copies journal killed before its new journal took the journal's name
+// leaves its temporary; the next compaction on this machine removes it once its process has ended,
+// and nothing else: a running process's temporary, another machine's, a link (nor what it leads
+// to), a folder and a name of another pattern stay.
+TEST_F(FileCacheRecordsTest, AKilledCompactionsLeftoverGoesWithTheNextCompactionAndNothingElse) {
+    const std::string folder = GetFileCacheFolder();
+    const std::string journal = folder + WorkspaceGUID + ".xml.own-copies";
+    const std::string prefix = ExtractFileName(journal) + ".";
+    std::filesystem::create_directories(folder);
+    // Notes enough lines of one copy to compact the journal.
+    const auto compact = [&] {
+        TOwnCopyJournal copies(journal);
+        copies.Sync();
+        for (int i = 0; i < 200; ++i) copies.Note("{R1}", TCopyIdentity{});
+    };
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+        }
+        return names;
+    };
+    // In a process of its own, which the kernel ends at the compaction's rename.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<sock_filter> filter = test::LoadCall();
+        for (const unsigned call : {unsigned(__NR_rename), unsigned(__NR_renameat), unsigned(__NR_renameat2)}) {
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+            filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+        }
+        test::AllowTheRest(filter);
+        std::string why;
+        _exit(test::RunFiltered(filter, compact, why) ? 4 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "the system refuses a seccomp filter";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
+    const std::vector<std::string> killed = leftovers();
+    ASSERT_EQ(1u, killed.size());
+    // Its name says whose it was: the process, then the machine.
+    const std::string whose = killed[0].substr(prefix.size());
+    ASSERT_EQ(0u, whose.find(std::to_string(child) + "-")) << killed[0];
+    const std::string host = whose.substr(whose.find('-') + 1, 8);
+    const std::string otherHost = (host[0] == '0' ? "1" : "0") + host.substr(1);
+    const std::string ended = std::to_string(child) + "-" + host + ".";
+    TTempFolder elsewhere;
+    const std::string target = elsewhere.File("not the cache's");
+    TTempFolder::Write(target, "kept");
+    enum TKind { File, Link, Folder };
+    const struct {
+        const char* What;
+        std::string Name;
+        TKind Kind;
+        bool Goes;
+    } rows[] = {
+        {"the killed compaction's", whose, File, true},
+        {"another ended process's of this machine", ended + "Ab12cD", File, true},
+        {"a running process's", std::to_string(getppid()) + "-" + host + ".Ab12cD", File, false},
+        {"this process's", std::to_string(getpid()) + "-" + host + ".Ab12cD", File, false},
+        {"another machine's", std::to_string(child) + "-" + otherHost + ".Ab12cD", File, false},
+        {"a link", ended + "Lnk123", Link, false},
+        {"a folder", ended + "Dir123", Folder, false},
+        {"of another pattern", ended + "Ab12cD.bak", File, false},
+    };
+    for (const auto& row : rows) {
+        const std::string path = folder + prefix + row.Name;
+        if (row.Kind == File && !FileExists(path)) TTempFolder::Write(path, "a journal being written");
+        if (row.Kind == Link) {
+            ASSERT_EQ(0, ::symlink(target.c_str(), path.c_str()));
+        }
+        if (row.Kind == Folder) std::filesystem::create_directories(path);
+    }
+    compact();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        struct stat st {};
+        EXPECT_EQ(!row.Goes, ::lstat((folder + prefix + row.Name).c_str(), &st) == 0);
+    }
+    EXPECT_EQ("kept", TTempFolder::Read(target));
 }
 
 TEST_F(FileCacheRecordsTest, APathBelongsToOneRecord) {
