@@ -59,6 +59,24 @@ bool IsSharedFileSystem(const std::string& folder) {
     }
 }
 
+// Whether Process (decimal digits) is a process of this machine that has ended.
+bool IsEndedProcess(std::string_view process) {
+    if (!AllOf(process, "0123456789") || process.size() > 9) return false;
+    const pid_t pid = pid_t(std::stol(std::string(process)));
+    // A process of that number that runs (whichever it is) keeps the name.
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Splits "OWNER.XXXXXX" at its random part; false when there is none of mkstemp's shape.
+bool SplitRandomPart(std::string_view name, std::string_view& owner) {
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos || name.size() - dot - 1 != RandomPart ||
+        !AllOf(name.substr(dot + 1), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+        return false;
+    owner = name.substr(0, dot);
+    return true;
+}
+
 // Whether Name is a part name whose process has ended on this machine. Shared tells whether the
 // folder may be another machine's as well (asked only for names that say no machine); Tagged
 // whether the name says this machine.
@@ -68,22 +86,13 @@ bool IsStalePart(std::string_view name, TShared&& shared, bool& tagged) {
     const std::string_view prefix = PartFilePrefix;
     if (name.substr(0, prefix.size()) != prefix) return false;
     name.remove_prefix(prefix.size());
-    const size_t dot = name.find('.');
-    if (dot == std::string_view::npos || name.size() - dot - 1 != RandomPart ||
-        !AllOf(name.substr(dot + 1), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
-        return false;
-    std::string_view process = name.substr(0, dot);
-    if (const size_t dash = process.find('-'); dash != std::string_view::npos) {
-        if (process.substr(dash + 1) != HostTag()) return false;
-        process = process.substr(0, dash);
+    std::string_view process;
+    if (!SplitRandomPart(name, process)) return false;
+    if (process.find('-') != std::string_view::npos) {
         tagged = true;
-    } else if (shared()) {
-        return false;
+        return IsEndedPartOwner(name);
     }
-    if (!AllOf(process, "0123456789") || process.size() > 9) return false;
-    const pid_t pid = pid_t(std::stol(std::string(process)));
-    // A process of that number that runs (whichever it is) keeps the name.
-    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+    return !shared() && IsEndedProcess(process);
 }
 
 // Removes the folder at Name in Parent when it holds nothing but regular files of the user.
@@ -110,11 +119,22 @@ void RemovePartFolder(int parent, const char* name) {
 
 }  // namespace
 
+std::string PartOwnerPattern() {
+    return std::to_string(::getpid()) + "-" + HostTag() + "." + std::string(RandomPart, 'X');
+}
+
+bool IsEndedPartOwner(std::string_view owner) {
+    std::string_view process;
+    if (!SplitRandomPart(owner, process)) return false;
+    const size_t dash = process.find('-');
+    if (dash == std::string_view::npos || process.substr(dash + 1) != HostTag()) return false;
+    return IsEndedProcess(process.substr(0, dash));
+}
+
 std::string PartNamePattern(const std::string& folder) {
     std::string pattern = folder;
     if (!pattern.empty() && pattern.back() != '/') pattern += '/';
-    return pattern + PartFilePrefix + std::to_string(::getpid()) + "-" + HostTag() + "." +
-           std::string(RandomPart, 'X');
+    return pattern + PartFilePrefix + PartOwnerPattern();
 }
 
 void RemoveStaleParts(const std::string& folder) {

@@ -10,8 +10,17 @@
 // for a leftover only on a local file system, where no other machine writes, and such a folder
 // never.
 #include <string>
+#include <string_view>
 
 extern const char* const PartFilePrefix;
+
+// What follows the prefix of this process's part names, "PID-HOST.XXXXXX": a pattern for mkstemp,
+// also for a temporary name of another prefix that is to be told in the same way.
+std::string PartOwnerPattern();
+
+// Whether Owner ("PID-HOST.XXXXXX", as PartOwnerPattern made it) names a process of this machine
+// that has ended: a running process of that number, whichever it is, keeps it.
+bool IsEndedPartOwner(std::string_view owner);
 
 // The pattern of a new part name in Folder (empty: the current folder), for mkstemp or mkdtemp.
 std::string PartNamePattern(const std::string& folder);

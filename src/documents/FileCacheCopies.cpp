@@ -1,8 +1,9 @@
 #include "src/documents/FileCacheCopies.h"
 
+#include "platform/rtl/PartFiles.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,43 +89,6 @@ bool ParseLine(const std::string& Line, std::string& RevisionGUID, TCopyIdentity
         Identity.Digest = *digest;
     }
     return true;
-}
-
-// This machine's part of a compaction's temporary name: its host name hashed (FNV-1a), so any
-// name fits.
-const std::string& HostTag() {
-    static const std::string tag = [] {
-        char name[256] = {};
-        ::gethostname(name, sizeof name - 1);
-        uint32_t hash = 2166136261u;
-        for (const char* c = name; *c; ++c) hash = (hash ^ uint8_t(*c)) * 16777619u;
-        char text[9];
-        std::snprintf(text, sizeof text, "%08x", unsigned(hash));
-        return std::string(text);
-    }();
-    return tag;
-}
-
-constexpr size_t RandomPart = 6;  // mkstemp's XXXXXX
-
-bool AllOf(std::string_view Text, std::string_view Allowed) {
-    return !Text.empty() && Text.find_first_not_of(Allowed) == std::string_view::npos;
-}
-
-// Whether Rest ("PID-HOST.XXXXXX" after the journal's name and a dot) names a compaction of a
-// process of this machine that has ended.
-bool IsStaleCompaction(std::string_view Rest) {
-    const size_t dash = Rest.find('-');
-    const size_t dot = Rest.find('.');
-    if (dash == std::string_view::npos || dot == std::string_view::npos || dot < dash) return false;
-    const std::string_view process = Rest.substr(0, dash);
-    if (!AllOf(process, "0123456789") || process.size() > 9 || Rest.substr(dash + 1, dot - dash - 1) != HostTag() ||
-        Rest.size() - dot - 1 != RandomPart ||
-        !AllOf(Rest.substr(dot + 1), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
-        return false;
-    const pid_t pid = pid_t(std::stol(std::string(process)));
-    // A process of that number that runs (whichever it is) keeps the name.
-    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 bool WriteWhole(int Fd, const std::string& Text) {
@@ -259,7 +223,7 @@ void TOwnCopyJournal::Compact() {
     // Under a name that says whose it is, so what a compaction killed before its rename left can
     // be told from one at work in another host. Flushed before it takes the journal's name: the
     // journal is never found empty.
-    std::string temp = FFileName + "." + std::to_string(::getpid()) + "-" + HostTag() + "." + std::string(RandomPart, 'X');
+    std::string temp = FFileName + "." + PartOwnerPattern();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return;
     const bool written = ::fchmod(fd, journal.st_mode & 07777) == 0 && WriteWhole(fd, text) && ::fsync(fd) == 0;
@@ -287,7 +251,7 @@ void TOwnCopyJournal::RemoveStaleCompactions() const {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix ||
-            !IsStaleCompaction(name.substr(prefix.size())))
+            !IsEndedPartOwner(name.substr(prefix.size())))
             continue;
         // A regular file of this user only; a link is never followed.
         struct stat st {};
