@@ -37,11 +37,11 @@ inline std::string SignatureV2(const std::string& text, const std::string& key) 
     return Base64(std::string(reinterpret_cast<const char*>(mac), length));
 }
 
-// The MD5 of Bytes in hexadecimal, as S3 gives a single PUT's ETag.
-inline std::string Md5Hex(const std::string& bytes) {
+// The digest of Bytes by Md in hexadecimal.
+inline std::string DigestHex(const std::string& bytes, const EVP_MD* md) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr);
     std::string hex;
     char two[3];
     for (unsigned i = 0; i < length; ++i) {
@@ -50,6 +50,9 @@ inline std::string Md5Hex(const std::string& bytes) {
     }
     return hex;
 }
+
+// The MD5 of Bytes in hexadecimal, as S3 gives a single PUT's ETag.
+inline std::string Md5Hex(const std::string& bytes) { return DigestHex(bytes, EVP_md5()); }
 
 // What the server sends on Fd until it closes, within a bound far above its answer time (Bound,
 // stretched by the build's patience).

@@ -17,18 +17,7 @@
 namespace velmora::test {
 
 // The SHA-256 of Key's bytes in hexadecimal: the start of its object's file names.
-inline std::string S3KeyHash(const std::string& key) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
+inline std::string S3KeyHash(const std::string& key) { return DigestHex(key, EVP_sha256()); }
 
 // The path of Key's file Resource ("object", "object.md5", "metadata.json", "key") in Bucket's
 // folder of the data folder Data.
