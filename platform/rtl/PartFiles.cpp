@@ -95,24 +95,31 @@ bool IsStalePart(std::string_view name, TShared&& shared, bool& tagged) {
     return !shared() && IsEndedProcess(process);
 }
 
-// Removes the folder at Name in Parent when it holds nothing but regular files of the user.
-void RemovePartFolder(int parent, const char* name) {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Calls Visit(fd, name) for each entry of the open folder Fd, which it takes over and closes.
+template <class TVisit>
+void WalkFolder(int fd, TVisit&& visit) {
     if (fd < 0) return;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
         return;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view inner = entry->d_name;
-        if (inner == "." || inner == "..") continue;
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            ::unlinkat(fd, entry->d_name, 0);
-    }
+    while (const dirent* entry = ::readdir(dir)) visit(fd, entry->d_name);
     ::closedir(dir);
+}
+
+// Removes Name in the folder Fd when it is a regular file of the user; a link is never followed.
+void RemoveOwnRegularFile(int fd, const char* name) {
+    struct stat st {};
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        ::unlinkat(fd, name, 0);
+}
+
+// Removes the folder at Name in Parent when it holds nothing but regular files of the user.
+void RemovePartFolder(int parent, const char* name) {
+    WalkFolder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), [](int fd, const char* inner) {
+        if (std::string_view(inner) != "." && std::string_view(inner) != "..") RemoveOwnRegularFile(fd, inner);
+    });
     // Refused while anything is left in it.
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
@@ -138,27 +145,32 @@ std::string PartNamePattern(const std::string& folder) {
 }
 
 void RemoveStaleParts(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
     int shared = -1;
     const auto isShared = [&] {
         if (shared < 0) shared = IsSharedFileSystem(folder.empty() ? "." : folder) ? 1 : 0;
         return shared == 1;
     };
-    while (const dirent* entry = ::readdir(dir)) {
-        bool tagged = false;
-        if (!IsStalePart(entry->d_name, isShared, tagged)) continue;
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) continue;
-        if (S_ISREG(st.st_mode))
-            ::unlinkat(fd, entry->d_name, 0);
-        else if (S_ISDIR(st.st_mode) && tagged)
-            RemovePartFolder(fd, entry->d_name);
-    }
-    ::closedir(dir);
+    WalkFolder(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+               [&](int fd, const char* name) {
+                   bool tagged = false;
+                   if (!IsStalePart(name, isShared, tagged)) return;
+                   struct stat st {};
+                   if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) return;
+                   if (S_ISREG(st.st_mode))
+                       ::unlinkat(fd, name, 0);
+                   else if (S_ISDIR(st.st_mode) && tagged)
+                       RemovePartFolder(fd, name);
+               });
+}
+
+void RemoveEndedTemporaries(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string prefix = file.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    WalkFolder(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), [&](int fd, const char* entry) {
+        const std::string_view name = entry;
+        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+            IsEndedPartOwner(name.substr(prefix.size())))
+            RemoveOwnRegularFile(fd, entry);
+    });
 }

@@ -30,3 +30,8 @@ std::string PartNamePattern(const std::string& folder);
 // touched: a name of another pattern, a running process's or another machine's, a link (never
 // followed), a FIFO, a folder holding anything else.
 void RemoveStaleParts(const std::string& folder);
+
+// Removes, beside File, the temporaries "FILE.PID-HOST.XXXXXX" (File's name, a dot, then
+// PartOwnerPattern's shape) of processes of this machine that have ended: regular files of the
+// effective user only, a link never followed.
+void RemoveEndedTemporaries(const std::string& file);

@@ -2,7 +2,6 @@
 
 #include "platform/rtl/PartFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -219,7 +218,7 @@ void TOwnCopyJournal::Compact() {
     std::string text;
     // Copies known to be the person's stay known as such.
     for (const auto& [guid, identity] : FKnown) text += LineOf(guid, identity);
-    RemoveStaleCompactions();
+    RemoveEndedTemporaries(FFileName);
     // Under a name that says whose it is, so what a compaction killed before its rename left can
     // be told from one at work in another host. Flushed before it takes the journal's name: the
     // journal is never found empty.
@@ -235,31 +234,6 @@ void TOwnCopyJournal::Compact() {
     if (::stat(FFileName.c_str(), &FOnDisk) != 0) FOnDisk = {};
     FLines = 0;
     for (const char c : text) FLines += c == '\n';
-}
-
-void TOwnCopyJournal::RemoveStaleCompactions() const {
-    const size_t slash = FFileName.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : FFileName.substr(0, slash);
-    const std::string prefix = FFileName.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix ||
-            !IsEndedPartOwner(name.substr(prefix.size())))
-            continue;
-        // A regular file of this user only; a link is never followed.
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            ::unlinkat(fd, entry->d_name, 0);
-    }
-    ::closedir(dir);
 }
 
 }  // namespace velmora

@@ -60,8 +60,7 @@ public:
 private:
     void Append(const std::string& Line);
     void Compact();
-    // Removes the temporaries of compactions whose process has ended on this machine.
-    void RemoveStaleCompactions() const;
+
     std::string FFileName;
     std::unordered_map<std::string, TCopyIdentity> FKnown;
     size_t FLines = 0;
