@@ -148,8 +148,11 @@ endfunction()
 # those, and a suite of them grows past any limit an entry has (under the sanitizer, on a busy
 # machine, a suite of sixteen took over 20 minutes). And the suites of a few tests that each read
 # a million records, or walk every control of a window twice: under the sanitizer, which unwinds
-# the stack of every allocation, each takes minutes alone and a busy machine's share of that.
-set(VELMORA_TESTS_ONE_BY_ONE host tools rtl:Rt_Portal_CacheLists src:HeldMouseTakenIn)
+# the stack of every allocation, each takes minutes alone and a busy machine's share of that. And
+# the tables of the file cache's edited and unedited copies, whose cells each run a server, a
+# snapshot and several hosts' downloads: a table grows with every column, a cell does not.
+set(VELMORA_TESTS_ONE_BY_ONE host tools rtl:Rt_Portal_CacheLists src:HeldMouseTakenIn src:EditedCopyTest
+    src:UneditedCopyTest)
 
 # One CTest entry per test suite of a program, named PROGRAM:SUITE, each run with a filter naming
 # the suite, so test-home.sh gives each suite a home of its own; the tests of a suite run one after

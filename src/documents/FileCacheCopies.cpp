@@ -3,6 +3,7 @@
 #include "platform/rtl/PartFiles.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,9 @@ namespace {
 
 bool SameTimeStamp(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
 
-// FNV-1a over the file's bytes; false when it cannot be read whole.
+}  // namespace
+
+// FNV-1a over the file's bytes.
 bool DigestOf(const std::string& Path, uint64_t& Digest) {
     const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
@@ -33,8 +36,29 @@ bool DigestOf(const std::string& Path, uint64_t& Digest) {
     return got == 0;
 }
 
+namespace {
+
 // A change time of whole seconds: the file system may keep no finer one.
 bool Coarse(const timespec& Time) { return Time.tv_nsec == 0; }
+
+// The file's attributes as the file system holds them now, not as a cache of them (FUSE's, a
+// network client's) still has them from before the last change.
+bool StatAsItStands(const std::string& Path, struct stat& St) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, Path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx) != 0)
+        return errno == ENOSYS && ::lstat(Path.c_str(), &St) == 0;
+    St = {};
+    St.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    St.st_ino = ino_t(sx.stx_ino);
+    St.st_mode = mode_t(sx.stx_mode);
+    St.st_size = off_t(sx.stx_size);
+    St.st_mtim.tv_sec = time_t(sx.stx_mtime.tv_sec);
+    St.st_mtim.tv_nsec = long(sx.stx_mtime.tv_nsec);
+    St.st_ctim.tv_sec = time_t(sx.stx_ctime.tv_sec);
+    St.st_ctim.tv_nsec = long(sx.stx_ctime.tv_nsec);
+    return true;
+}
 
 bool SameStat(const struct stat& A, const struct stat& B) {
     return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size &&
@@ -102,15 +126,19 @@ bool WriteWhole(int Fd, const std::string& Text) {
 
 }  // namespace
 
-TCopyIdentity IdentityOf(const std::string& Path) {
+TCopyIdentity IdentityOf(const std::string& Path, const uint64_t* Digest) {
     TCopyIdentity identity;
     struct stat st {};
-    if (Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return identity;
+    if (Path.empty() || !StatAsItStands(Path, st) || !S_ISREG(st.st_mode)) return identity;
     identity.Device = st.st_dev;
     identity.Inode = st.st_ino;
     identity.Size = st.st_size;
     identity.Changed = st.st_ctim;
-    if (Coarse(st.st_ctim) && !(identity.Digested = DigestOf(Path, identity.Digest))) return identity;
+    identity.Digested = true;
+    if (Digest)
+        identity.Digest = *Digest;
+    else if (!DigestOf(Path, identity.Digest))
+        return identity;
     identity.Own = true;
     return identity;
 }
@@ -118,12 +146,18 @@ TCopyIdentity IdentityOf(const std::string& Path) {
 bool StillIs(const TCopyIdentity& Identity, const std::string& Path) {
     if (!Identity.Own) return false;
     struct stat st {};
-    if (Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (st.st_dev != Identity.Device || st.st_ino != Identity.Inode || st.st_size != Identity.Size ||
-        !SameTimeStamp(st.st_ctim, Identity.Changed))
+    if (Path.empty() || !StatAsItStands(Path, st) || !S_ISREG(st.st_mode) || st.st_size != Identity.Size)
         return false;
+    // The common case settles it without reading the file, except where a save within the same
+    // second keeps the change time, and where the change time is the modification time (exFAT and
+    // FAT keep none of their own), which `touch -r` sets back.
+    const bool same = st.st_dev == Identity.Device && st.st_ino == Identity.Inode &&
+                      SameTimeStamp(st.st_ctim, Identity.Changed);
+    if (same && (!Identity.Digested || (!Coarse(st.st_ctim) && !SameTimeStamp(st.st_ctim, st.st_mtim)))) return true;
+    // A device, inode or change time that moved with no edit (FUSE, a remount, a restore, another
+    // machine's view of the folder) says nothing alone: the bytes do.
     uint64_t digest = 0;
-    return !Identity.Digested || (DigestOf(Path, digest) && digest == Identity.Digest);
+    return Identity.Digested && DigestOf(Path, digest) && digest == Identity.Digest;
 }
 
 bool SameContents(const struct stat& Before, const std::string& Path) {
@@ -156,24 +190,48 @@ bool SameBytes(const std::string& Path, const std::string& Other) {
 
 void TOwnCopyJournal::Sync() {
     struct stat now {};
-    if (::stat(FFileName.c_str(), &now) != 0) now = {};
+    const bool there = ::lstat(FFileName.c_str(), &now) == 0;
+    if (there) FHad = true;
     if (SameStat(now, FOnDisk)) return;
     FOnDisk = now;
-    FKnown.clear();
+    // What this host noted of its copies and the journal does not say (deleted, cut short, never
+    // written) is written again; what another host noted since wins.
+    std::unordered_map<std::string, TCopyIdentity> noted;
+    noted.swap(FKnown);
     FLines = 0;
-    const int fd = ::open(FFileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    std::string text;
-    char buffer[1 << 16];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
-    ::close(fd);
-    // Only whole lines: one cut short by a crash says nothing.
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string guid;
-        TCopyIdentity identity;
-        ++FLines;
-        if (ParseLine(text.substr(start, end - start), guid, identity)) FKnown[guid] = identity;
+    if (there && S_ISREG(now.st_mode)) {
+        const int fd = ::open(FFileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        std::string text;
+        char buffer[1 << 16];
+        if (fd >= 0) {
+            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+            ::close(fd);
+        }
+        // Only whole lines: one cut short by a crash says nothing.
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string guid;
+            TCopyIdentity identity;
+            ++FLines;
+            if (ParseLine(text.substr(start, end - start), guid, identity)) FKnown[guid] = identity;
+        }
     }
+    std::string missing;
+    for (auto& [guid, identity] : noted)
+        if (FKnown.emplace(guid, identity).second) missing += LineOf(guid, identity);
+    if (!missing.empty()) Append(missing);
+}
+
+bool TOwnCopyJournal::HasJournal() const {
+    // Something at the journal's name, or a journal this host saw or wrote, says the cache keeps
+    // one; only a cache folder an older version wrote has none.
+    struct stat st {};
+    return FHad || ::lstat(FFileName.c_str(), &st) == 0;
+}
+
+std::string TOwnCopyJournal::TakeFailure() {
+    std::string failure;
+    failure.swap(FFailure);
+    return failure;
 }
 
 const TCopyIdentity* TOwnCopyJournal::Find(const std::string& RevisionGUID) const {
@@ -194,21 +252,33 @@ void TOwnCopyJournal::Drop(const std::string& RevisionGUID) {
     if (RevisionGUID.find_first_of("\t\n\r") == std::string::npos) Append(LineOf(RevisionGUID, {}));
 }
 
-void TOwnCopyJournal::Append(const std::string& Line) {
-    // Not flushed: a copy whose line the disk lost counts as the person's, which loses nothing.
+void TOwnCopyJournal::Append(const std::string& Lines) {
+    FHad = true;
     const int fd = ::open(FFileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    // A line a crash cut short is ended first, so that this one is read whole.
-    std::string text = Line;
+    // A line cut short by a crash is ended first, so that these are read whole.
+    std::string text = Lines;
     struct stat st {};
     char last = '\n';
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+        last != '\n')
         text.insert(text.begin(), '\n');
-    const bool whole = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (!whole || ::fstat(fd, &FOnDisk) != 0) FOnDisk = {};
-    ::close(fd);
-    ++FLines;
-    if (FLines > 2 * FKnown.size() + 64) Compact();
+    // On the disk before the index that relies on it is written.
+    const bool whole = fd >= 0 && WriteWhole(fd, text) && ::fdatasync(fd) == 0;
+    const int reason = errno;
+    if (fd < 0 || !whole || ::fstat(fd, &FOnDisk) != 0) {
+        // What was noted stays known here (read again, the journal is not taken to know less);
+        // the person is told once.
+        if (fd >= 0) FOnDisk = {};
+        else if (::lstat(FFileName.c_str(), &FOnDisk) != 0) FOnDisk = {};
+        if (!FFailureSaid) {
+            FFailureSaid = true;
+            FFailure = "The file cache cannot write \"" + FFileName + "\": " + std::strerror(reason) +
+                       ". Until it can, files it cached may be kept aside as changes that were not uploaded.";
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    for (const char c : Lines) FLines += c == '\n';
+    if (whole && FLines > 2 * FKnown.size() + 64) Compact();
 }
 
 void TOwnCopyJournal::Compact() {

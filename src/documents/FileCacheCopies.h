@@ -1,14 +1,22 @@
 #pragma once
-// How the file cache knows its own copy of a revision's file: by what a person cannot set back.
-// A save changes the file's change time (and often its inode and size); `touch -r`, `cp -p` and
-// `rsync -t` put the modification time back, never the change time. On a file system whose change
-// times are whole seconds a save within the same second keeps it too, so there a digest of the
-// bytes is kept as well.
+// How the file cache knows its own copy of a revision's file: by what a person cannot set back,
+// and by its bytes. A save changes the file's change time (and often its inode and size);
+// `touch -r`, `cp -p` and `rsync -t` put the modification time back, never the change time. The
+// identity is taken from the file system as the file stands after the cache wrote it, not from a
+// cache of its attributes. Where the device, inode or change time moved with no edit (a FUSE mount
+// that numbers inodes anew, a remount, another client's view of a network folder, a restore), and
+// where change times are whole seconds, a digest of the bytes, taken as they passed through the
+// cache, settles it; the common case reads no file.
 //
 // The identities of a workspace's copies are kept beside its index file, in a journal of lines
-// the cache appends to under the index's lock ("GUID.xml.own-copies"); the index file keeps its
-// format, which other readers rely on. A line cut short by a crash is ignored: its copy is then
-// taken for the person's and kept aside once, never deleted. A compaction writes the journal anew
+// the cache appends to under the index's lock ("GUID.xml.own-copies"), each flushed before the
+// index that relies on it is written; the index file keeps its format, which other readers rely
+// on. A copy of a revision the journal has no line for (its line cut short by a crash, the journal
+// deleted or never writable) is taken for the person's unless it holds the very bytes placed
+// over it: it is kept aside, never deleted. Only a cache that never had a journal (its files
+// cached by an older version) knows its copies by their dates. What a host noted and the journal
+// lost is written again at its next reading. A journal that cannot be written is said once.
+// A compaction writes the journal anew
 // under "GUID.xml.own-copies.PID-HOST.XXXXXX" (HOST: eight hexadecimal digits of the machine's
 // name) before it takes the journal's name; what one killed meanwhile left is removed by the next
 // compaction on this machine once its process has ended.
@@ -32,9 +40,14 @@ struct TCopyIdentity {
     uint64_t Digest = 0;
 };
 
-// The identity of the regular file at Path as it is now (Own false when there is none).
-TCopyIdentity IdentityOf(const std::string& Path);
-// Whether the regular file at Path is still the file Identity was taken of, unchanged.
+// The identity of the regular file at Path as it is now (Own false when there is none or it
+// cannot be read), with Digest as its bytes' digest when given (they were just digested on their
+// way), else read whole.
+TCopyIdentity IdentityOf(const std::string& Path, const uint64_t* Digest = nullptr);
+// The digest of the regular file's bytes a TCopyIdentity keeps; false when it cannot be read whole.
+bool DigestOf(const std::string& Path, uint64_t& Digest);
+// Whether the regular file at Path still holds the bytes Identity was taken of: by its device,
+// inode, size and change time when they match, else by its bytes.
 bool StillIs(const TCopyIdentity& Identity, const std::string& Path);
 // Whether the file at Path is the same file as Before with the same size and modification time:
 // a rename of the cache's own (which moves its change time) changed nothing else.
@@ -49,6 +62,10 @@ public:
     explicit TOwnCopyJournal(std::string FileName) : FFileName(std::move(FileName)) {}
     // Reads the journal again when it changed since this one last read or wrote it.
     void Sync();
+    // Whether the cache keeps a journal here (a copy without a line is then not the cache's).
+    bool HasJournal() const;
+    // Why the journal could not be written, the first time it could not; then empty.
+    std::string TakeFailure();
     // The identity known for the revision; null when the journal knows nothing of it.
     const TCopyIdentity* Find(const std::string& RevisionGUID) const;
     // Notes what is known of the revision's copy now (appended to the journal); a GUID that a
@@ -58,13 +75,16 @@ public:
     void Drop(const std::string& RevisionGUID);
 
 private:
-    void Append(const std::string& Line);
+    void Append(const std::string& Lines);
     void Compact();
 
     std::string FFileName;
     std::unordered_map<std::string, TCopyIdentity> FKnown;
     size_t FLines = 0;
     struct stat FOnDisk {};
+    bool FHad = false;
+    bool FFailureSaid = false;
+    std::string FFailure;
 };
 
 }  // namespace velmora

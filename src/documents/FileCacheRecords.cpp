@@ -245,7 +245,7 @@ void TWorkspaceFileCacheRecords::Lock() {
         ReportLockFailure(name, reason);
     }
     Sync();
-    Copies().Sync();
+    SyncCopies();
 }
 
 TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {
@@ -254,9 +254,27 @@ TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {
 }
 
 bool TWorkspaceFileCacheRecords::IsOwnCopy(const TFileCacheRecord& Record, const std::string& Path) {
-    Copies().Sync();
+    SyncCopies();
     if (const TCopyIdentity* known = Copies().Find(Record.DocumentRevisionGUID)) return StillIs(*known, Path);
+    // A cache that keeps a journal wrote a line for every copy it placed: one without is not
+    // known to be the cache's (its line lost), whatever its date says.
+    if (Copies().HasJournal()) return false;
     return DatedAsCopy(Path, Record.LastDownloadLocal) || DatedAsCopy(Path, Record.LastModifiedLocal);
+}
+
+void TWorkspaceFileCacheRecords::SyncCopies() {
+    Copies().Sync();
+    NoteJournalFailure();
+}
+
+void TWorkspaceFileCacheRecords::NoteCopy(const std::string& RevisionGUID, const TCopyIdentity& Identity) {
+    Copies().Note(RevisionGUID, Identity);
+    NoteJournalFailure();
+}
+
+void TWorkspaceFileCacheRecords::NoteJournalFailure() {
+    // Told as the kept files are, once the list's lock and any hold of saves are let go.
+    if (std::string failure = Copies().TakeFailure(); !failure.empty()) FKept.push_back(std::move(failure));
 }
 
 void TWorkspaceFileCacheRecords::ReportLockFailure(const std::string& LockFile, const std::string& Reason) {
@@ -404,8 +422,11 @@ void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, cons
         if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
         record->FilePath = Path;
         ClaimPath(record, Path);
-        // A rename moves the file's change time: what it is known by now.
-        Copies().Note(RevisionGUID, Own ? IdentityOf(Path) : TCopyIdentity{});
+        // A rename moves the file's change time: what it is known by now. Its bytes are those
+        // known before.
+        const TCopyIdentity* before = Copies().Find(RevisionGUID);
+        const uint64_t* digest = before && before->Own && before->Digested ? &before->Digest : nullptr;
+        NoteCopy(RevisionGUID, Own ? IdentityOf(Path, digest) : TCopyIdentity{});
         FPending.insert(RevisionGUID);
         Save();
     }
@@ -573,7 +594,7 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
     record->LastModifiedLocal = Date;
     record->LastDownloadLocal = Known == TCopyKnown::Current ? Date : 0;
     ClaimPath(record, Path);
-    Copies().Note(RevisionGUID, DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
+    NoteCopy(RevisionGUID, DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
     FPending.insert(RevisionGUID);
     Save();
     Unlock();

@@ -156,8 +156,9 @@ public:
     void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,
                     TCopyKnown Known = TCopyKnown::Current);
     // Whether the regular file at Path is the cache's own copy of Record's revision, unchanged
-    // since the cache wrote it (FileCacheCopies.h); anything else there is the person's. A copy
-    // cached before identities were kept is the cache's when its time is a date Record knows.
+    // since the cache wrote it (FileCacheCopies.h); anything else there is the person's, also a
+    // copy the journal has no line for. Only where the cache never had a journal (files cached by
+    // an older version) is a copy the cache's when its time is a date Record knows.
     bool IsOwnCopy(const TFileCacheRecord& Record, const std::string& Path);
     // An object time learned from the bucket listing; appends a record without a copy when
     // there is none; never an older time than the record knows. Does not save.
@@ -232,6 +233,11 @@ private:
     std::vector<std::string> FKept;
     // The identities of the cache's own copies, beside the index file.
     TOwnCopyJournal& Copies();
+    // The journal read again, or a copy noted in it; a journal that cannot be written is noted for
+    // the person (once) with the kept files.
+    void SyncCopies();
+    void NoteCopy(const std::string& RevisionGUID, const TCopyIdentity& Identity);
+    void NoteJournalFailure();
     std::unique_ptr<TOwnCopyJournal> FCopies;
     // The index file as this list last read or wrote it.
     struct stat FOnDisk {};

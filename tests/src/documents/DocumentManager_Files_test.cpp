@@ -8,6 +8,7 @@
 #include "src/documents/Form_DownloadsList.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/DocumentManagerTesting.h"
+#include "tests/support/OwnCopyJournal.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/RefusingFileSystem.h"
 #include "rtl/RT_Scrambler.h"
@@ -820,6 +821,7 @@ void PrintTo(const TEditedCopyWay& Way, std::ostream* Out) { *Out << Way.Name; }
 
 // How the person's edit leaves the file's modification time.
 enum class TEdit {
+    None,
     ChangesTheDate,
     // As `touch -r`, `cp -p`, `rsync -t`, an editor that keeps dates, or a save within the same
     // second on a file system of whole seconds leave it.
@@ -827,11 +829,25 @@ enum class TEdit {
 };
 
 const char* EditName(TEdit Edit) {
+    if (Edit == TEdit::None) return "NoEdit";
     return Edit == TEdit::KeepsTheDate ? "EditKeepingTheDate" : "EditChangingTheDate";
 }
 void PrintTo(TEdit Edit, std::ostream* Out) { *Out << EditName(Edit); }
 
-using TEditedCopyCase = std::tuple<TEditedCopyWay, TEdit, test::TFileSystem>;
+using test::TJournal;
+using test::JournalName;
+
+// The journal beside the workspace's index.
+std::string JournalOf(const std::string& WorkspaceGUID) {
+    return GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->GetIndexFileName() + ".own-copies";
+}
+
+// Whether a message is the one that says the journal cannot be written.
+bool SaysJournalUnwritable(const std::string& Message, const std::string& Journal) {
+    return Message.find("The file cache cannot write \"" + Journal + "\"") == 0;
+}
+
+using TEditedCopyCase = std::tuple<TEditedCopyWay, TEdit, test::TFileSystem, TJournal>;
 
 class EditedCopyTest : public test::TDocumentManagerTest, public ::testing::WithParamInterface<TEditedCopyCase> {
 public:
@@ -854,8 +870,16 @@ public:
     }
     // On the case's file system: the person opens the working revision and edits its cached file.
     void Begin() {
+        const TJournal journal = std::get<TJournal>(GetParam());
+        test::PrepareJournal(journal, JournalOf(WorkspaceGUID));
         Cached = Opened(Working);
         ASSERT_NE("", Cached);
+        test::ChangeJournal(journal, JournalOf(WorkspaceGUID), Working);
+        if (HasFatalFailure()) return;
+        // A journal that cannot be written is said once, however often the cache meets it.
+        EXPECT_EQ(Opened(Working), Cached);
+        EXPECT_EQ(journal == TJournal::Unwritable ? 1 : 0, JournalNotices()) << ::testing::PrintToString(Told());
+        if (std::get<TEdit>(GetParam()) == TEdit::None) return;
         struct stat before {};
         ASSERT_EQ(0, ::lstat(Cached.c_str(), &before));
         TTempFolder::Write(Cached, Edits);
@@ -945,11 +969,22 @@ public:
             ChildTold.push_back(text.substr(start, end - start));
         return status;
     }
-    // Every message the person saw, in this host and in a child.
+    // Every message the person saw of files, in this host and in a child (not that the journal
+    // cannot be written, which each host says once).
     std::vector<std::string> Told() const {
-        std::vector<std::string> told = ChildTold;
-        for (const auto& shown : User.Shown) told.push_back(shown.Message);
+        std::vector<std::string> told;
+        const std::string journal = JournalOf(WorkspaceGUID);
+        for (const std::string& message : ChildTold)
+            if (!SaysJournalUnwritable(message, journal)) told.push_back(message);
+        for (const auto& shown : User.Shown)
+            if (!SaysJournalUnwritable(shown.Message, journal)) told.push_back(shown.Message);
         return told;
+    }
+    // How often this host said that the journal cannot be written.
+    long JournalNotices() const {
+        const std::string journal = JournalOf(WorkspaceGUID);
+        return std::count_if(User.Shown.begin(), User.Shown.end(),
+                             [&](const auto& Shown) { return SaysJournalUnwritable(Shown.Message, journal); });
     }
     // Every name the edits could be kept under holds another file of the person's; answers them.
     std::vector<std::string> EveryKeptNameTaken() const {
@@ -1269,11 +1304,102 @@ INSTANTIATE_TEST_SUITE_P(Ways, EditedCopyTest,
                                             ::testing::Values(TEdit::ChangesTheDate, TEdit::KeepsTheDate),
                                             ::testing::Values(test::TFileSystem::Local, test::TFileSystem::NoRenameFlags,
                                                               test::TFileSystem::NoHardLinks,
-                                                              test::TFileSystem::NeitherOne)),
+                                                              test::TFileSystem::NeitherOne),
+                                            ::testing::Values(TJournal::AsWritten)),
                          [](const auto& info) {
                              return std::string(std::get<TEditedCopyWay>(info.param).Name) + "_" +
                                     EditName(std::get<TEdit>(info.param)) + "_" +
                                     test::FileSystemName(std::get<test::TFileSystem>(info.param));
+                         });
+
+// The journal's columns cross the ways on the local file system.
+const TJournal JournalColumns[] = {TJournal::Missing,       TJournal::Cut,          TJournal::Unwritable,
+                                   TJournal::AnotherDevice, TJournal::AnotherInode, TJournal::ChangeTimeMoved};
+
+INSTANTIATE_TEST_SUITE_P(Journal, EditedCopyTest,
+                         ::testing::Combine(::testing::ValuesIn(EditedCopyWays),
+                                            ::testing::Values(TEdit::ChangesTheDate, TEdit::KeepsTheDate),
+                                            ::testing::Values(test::TFileSystem::Local),
+                                            ::testing::ValuesIn(JournalColumns)),
+                         [](const auto& info) {
+                             return std::string(std::get<TEditedCopyWay>(info.param).Name) + "_" +
+                                    EditName(std::get<TEdit>(info.param)) + "_" +
+                                    JournalName(std::get<TJournal>(info.param));
+                         });
+
+// The ways the cache meets its own copy again when the person did not edit it.
+const TEditedCopyWay UneditedCopyWays[] = {
+    {"ANewerVersion",
+     [](EditedCopyTest& T) -> TServed {
+         T.NewerStoredElsewhere();
+         return {{T.Working, EditedCopyTest::Newer}};
+     }},
+    {"AMoveToAnotherFolderThenANewerVersion",
+     [](EditedCopyTest& T) -> TServed {
+         T.MoveWorkingToANewFolder();
+         EXPECT_NE(T.Cached, T.Opened(T.Working));
+         T.NewerStoredElsewhere();
+         return {{T.Working, EditedCopyTest::Newer}};
+     }},
+    {"AnUploadOfAnotherFile",
+     [](EditedCopyTest& T) -> TServed {
+         const std::string file = T.Local.File("new.pdf");
+         TTempFolder::Write(file, EditedCopyTest::FromElsewhere);
+         EXPECT_TRUE(T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, T.Working, file));
+         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         return {{T.Working, EditedCopyTest::FromElsewhere}};
+     }},
+    {"AReconcileOfARemovedRevision",
+     [](EditedCopyTest& T) -> TServed {
+         T.DeleteRevision(T.Working);
+         T.Docs->RefreshFileCache(T.WorkspaceGUID);
+         EXPECT_FALSE(FileExists(T.Cached));
+         return {};
+     }},
+};
+
+class UneditedCopyTest : public EditedCopyTest {
+public:
+    // This host meets each newer version first, then the next host asks.
+    void ExpectServedHereFirst(const TServed& Expected, const char* When) {
+        SCOPED_TRACE(When);
+        for (const auto& [revision, bytes] : Expected) {
+            const std::string here = Opened(revision);
+            EXPECT_EQ(bytes, here.empty() ? "<none>" : TTempFolder::Read(here)) << "this host";
+            std::string there;
+            EXPECT_EQ(bytes, OpenedByTheNextHost(revision, there)) << "the next host";
+            EXPECT_EQ(here, there);
+        }
+        EXPECT_EQ(std::vector<std::string>{}, KeptAside());
+        EXPECT_EQ(std::vector<std::string>{}, Told());
+    }
+};
+
+// Met again with no edit, whatever became of its journal or of the file system's numbers for the
+// file, the cache's own copy gives way to each newer version without a word and without a file
+// kept aside, in this host and in the next.
+TEST_P(UneditedCopyTest, GivesWayToEachNewerVersionWithoutAWord) {
+    Begin();
+    if (HasFailure()) return;
+    ExpectServedHereFirst(std::get<TEditedCopyWay>(GetParam()).Act(*this), "after the way");
+    const std::string later = Revision(Working) ? Working : RevisionB;
+    StoredElsewhere(later, Newest, std::chrono::minutes(3));
+    ExpectServedHereFirst({{later, Newest}}, "after a newer version was stored");
+    StoredElsewhere(later, Latest, std::chrono::minutes(4));
+    ExpectServedHereFirst({{later, Latest}}, "after another newer version was stored");
+}
+
+const TJournal EveryJournal[] = {TJournal::AsWritten,     TJournal::Missing,      TJournal::Cut,
+                                 TJournal::Unwritable,    TJournal::AnotherDevice, TJournal::AnotherInode,
+                                 TJournal::ChangeTimeMoved};
+
+INSTANTIATE_TEST_SUITE_P(Journal, UneditedCopyTest,
+                         ::testing::Combine(::testing::ValuesIn(UneditedCopyWays), ::testing::Values(TEdit::None),
+                                            ::testing::Values(test::TFileSystem::Local),
+                                            ::testing::ValuesIn(EveryJournal)),
+                         [](const auto& info) {
+                             return std::string(std::get<TEditedCopyWay>(info.param).Name) + "_" +
+                                    JournalName(std::get<TJournal>(info.param));
                          });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/support/FailingFlush.h"
 #include "tests/support/FilteredThread.h"
 #include "tests/support/IsolatedUser.h"
+#include "tests/support/OwnCopyJournal.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
@@ -172,6 +173,87 @@ TEST_F(FileCacheRecordsTest, AFileRecordedElsewhereDeletesTheOldCopyOnly) {
                                        kept + "\"."},
               list->TakeKeptNotices());
     EXPECT_TRUE(list->TakeKeptNotices().empty());
+}
+
+// A copy the cache recorded, as a host reading the disk afresh judges it: by its bytes where the
+// journal's numbers for it moved with no edit; as the person's where the journal that the cache
+// keeps has no line for it; by its date only in a cache that never had a journal.
+TEST_F(FileCacheRecordsTest, ACopyIsKnownByItsBytesWhereItsNumbersMovedAndByItsLineWhereThereIsAJournal) {
+    // KeepingTheDate: as long as the stored bytes. ByAnOlderHost: written anew, dated as a copy, by a
+    // host of a version that keeps no journal; Newer: of another version.
+    enum class TEdit { None, KeepingTheDate, ChangingTheDate, ByAnOlderHost, NewerByAnOlderHost };
+    enum class TLine { Kept, Changed, Lost, NoJournalEver };
+    struct Case {
+        const char* Name;
+        test::TJournal Change;
+        TLine Line;
+        TEdit Edit;
+        bool Own;
+    } cases[] = {
+        {"as written", test::TJournal::AsWritten, TLine::Kept, TEdit::None, true},
+        {"as written, edited keeping the date", test::TJournal::AsWritten, TLine::Kept, TEdit::KeepingTheDate, false},
+        // Numbers a FUSE mount, a remount or an attribute cache give the unedited copy.
+        {"another device", test::TJournal::AnotherDevice, TLine::Changed, TEdit::None, true},
+        {"another inode", test::TJournal::AnotherInode, TLine::Changed, TEdit::None, true},
+        {"a change time moved", test::TJournal::ChangeTimeMoved, TLine::Changed, TEdit::None, true},
+        // The same numbers moved, and an edit of the same size that kept the date: the bytes differ.
+        {"another device, edited", test::TJournal::AnotherDevice, TLine::Changed, TEdit::KeepingTheDate, false},
+        {"another inode, edited", test::TJournal::AnotherInode, TLine::Changed, TEdit::KeepingTheDate, false},
+        {"a change time moved, edited", test::TJournal::ChangeTimeMoved, TLine::Changed, TEdit::KeepingTheDate,
+         false},
+        // The line cut short or the journal gone: the copy is not known to be the cache's.
+        {"its line cut", test::TJournal::Cut, TLine::Lost, TEdit::None, false},
+        {"its line cut, edited keeping the date", test::TJournal::Cut, TLine::Lost, TEdit::KeepingTheDate, false},
+        // A copy an older host wrote after the journal knew the revision: the same version's bytes
+        // are the cache's; another version's are not known to be, and are kept aside once.
+        {"written again by an older host", test::TJournal::AsWritten, TLine::Kept, TEdit::ByAnOlderHost, true},
+        {"another version written by an older host", test::TJournal::AsWritten, TLine::Kept,
+         TEdit::NewerByAnOlderHost, false},
+        // Files an older version cached, with no journal at all: their dates say it.
+        {"no journal ever", test::TJournal::AsWritten, TLine::NoJournalEver, TEdit::None, true},
+        {"no journal ever, edited changing the date", test::TJournal::AsWritten, TLine::NoJournalEver,
+         TEdit::ChangingTheDate, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(GetFileCacheFolder());
+        const std::string path = CachedFile("Main WS/Parts/LM358 [B].SymLib", "the stored bytes", Day);
+        const std::string journal = TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->GetIndexFileName() + ".own-copies";
+        if (c.Line == TLine::NoJournalEver) {
+            WriteIndex({Record("{R1}", Day, Day, path)});
+        } else {
+            TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->RecordFile("{R1}", path, Day);
+            // Another copy's line after it, so a cut leaves a journal.
+            if (c.Change == test::TJournal::Cut) {
+                TWorkspaceFileCacheRecords::Create(WorkspaceGUID)
+                    ->RecordFile("{R2}", CachedFile("Main WS/Parts/LM358 [C].SymLib", "other", Day), Day);
+                const std::string text = TTempFolder::Read(journal);
+                // {R1}'s line last, then cut.
+                TTempFolder::Write(journal, text.substr(text.find("{R2}")) + text.substr(0, text.find("{R2}")));
+            }
+            test::ChangeJournal(c.Change, journal, "{R1}");
+            if (HasFatalFailure()) return;
+        }
+        if (c.Edit == TEdit::ByAnOlderHost || c.Edit == TEdit::NewerByAnOlderHost) {
+            ASSERT_EQ(0, ::unlink(path.c_str()));
+            CachedFile("Main WS/Parts/LM358 [B].SymLib",
+                       c.Edit == TEdit::ByAnOlderHost ? "the stored bytes" : "a newer version", Day);
+        } else if (c.Edit != TEdit::None) {
+            struct stat before {};
+            ASSERT_EQ(0, ::lstat(path.c_str(), &before));
+            // As long as the stored bytes.
+            TTempFolder::Write(path, "a person's bytes");
+            ASSERT_EQ(before.st_size, off_t(std::string("a person's bytes").size()));
+            if (c.Edit == TEdit::KeepingTheDate) {
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+            }
+        }
+        auto fresh = Reloaded();
+        const TFileCacheRecord* record = fresh->FindRecord("{R1}");
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(c.Own, fresh->IsOwnCopy(*record, path));
+    }
 }
 
 // Two hosts learn of versions in any order: a listing never takes back the object time a record
