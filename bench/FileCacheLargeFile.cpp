@@ -124,6 +124,10 @@ void BM_Selection50MB(benchmark::State& state) {
     TLifeCycleIndexPtr index = large.Index;
     TFileCacheManager cache([index] { return index; });
     std::string error, local;
+    // The object is there, and so is its current copy.
+    TUploadDownloadManager manager(&cache);
+    if (!manager.UploadFile(large.Workspace(), RevisionGUID, large.Source, error))
+        throw std::runtime_error("upload: " + error);
     if (!cache.GetCachedFile(true, large.Revision(), large.Workspace(), error, local))
         throw std::runtime_error("download: " + error);
     TBest best;
