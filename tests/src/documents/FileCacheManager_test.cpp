@@ -388,7 +388,9 @@ TEST_F(FileCacheManagerTest, ALockThatCannotBeHadWhileSavesAreHeldIsSaidOnceWhen
         User.Shown.clear();
         const std::string lockFile = IndexFile() + ".lock";
         ASSERT_TRUE(ForceDirectories(ExtractFileDir(lockFile)));
-        if (row.FolderAtTheLockFilesName) ASSERT_TRUE(ForceDirectories(lockFile));
+        if (row.FolderAtTheLockFilesName) {
+            ASSERT_TRUE(ForceDirectories(lockFile));
+        }
         const std::string cached = CachePath("Main WS/a.pdf");
         std::filesystem::create_directories(ExtractFileDir(cached));
         TTempFolder::Write(cached, "cached");
