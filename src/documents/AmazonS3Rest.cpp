@@ -1,6 +1,7 @@
 #include "src/documents/AmazonS3Rest.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/PartFiles.h"
 #include "platform/rtl/Streams.h"
 #include "rtl/webservice/AmazonS3.h"
 #include "src/documents/AmazonS3Hash.h"
@@ -283,7 +284,7 @@ int CreatePartFile(const std::string& target, std::string& partFile, std::string
     const std::string folder = ExtractFilePath(target);
     RemoveStalePartFiles(folder);
     partFile = PartNamePattern(folder);
-    const int fd = mkostemp(partFile.data(), O_CLOEXEC);
+    const int fd = MakePartFile(partFile);
     if (fd < 0) {
         error = "Cannot create a temporary file beside \"" + target + "\": " + std::strerror(errno);
         partFile.clear();
@@ -291,10 +292,14 @@ int CreatePartFile(const std::string& target, std::string& partFile, std::string
     return fd;
 }
 
-bool PublishPartFile(const std::string& partFile, const std::string& target, std::string& error) {
+unsigned NewFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
-    if (chmod(partFile.c_str(), 0666 & ~mask) != 0) {
+    return 0666 & ~mask;
+}
+
+bool PublishPartFile(const std::string& partFile, const std::string& target, std::string& error) {
+    if (chmod(partFile.c_str(), NewFileMode()) != 0) {
         error = "Cannot replace \"" + target + "\": " + std::strerror(errno);
         return false;
     }
@@ -304,6 +309,7 @@ bool PublishPartFile(const std::string& partFile, const std::string& target, std
     struct stat st {};
     if (lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
         renameat2(AT_FDCWD, partFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        PartTookName(partFile, target);
         if (unlink(partFile.c_str()) == 0) return true;
         error = "Cannot replace \"" + target + "\": " + std::strerror(errno);
         renameat2(AT_FDCWD, partFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
@@ -313,6 +319,7 @@ bool PublishPartFile(const std::string& partFile, const std::string& target, std
         error = "Cannot replace \"" + target + "\": " + std::strerror(errno);
         return false;
     }
+    PartTookName(partFile, target);
     return true;
 }
 

@@ -99,6 +99,8 @@ void RemoveStalePartFiles(const std::string& folder);
 // 0600, exclusively, named by PartNamePattern) and answers its descriptor, open for reading
 // and writing, and its name in PartFile; -1 with the reason in Error.
 int CreatePartFile(const std::string& target, std::string& partFile, std::string& error);
+// The permissions of any new file: 0666 less the umask.
+unsigned NewFileMode();
 // Gives the whole part file the permissions of any new file and renames it over Target (a link
 // there is replaced, not followed). False with the reason in Error; the part file is then the
 // caller's to remove.

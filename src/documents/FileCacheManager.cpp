@@ -3,6 +3,7 @@
 #include "platform/com/WideString.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/PartFiles.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/RT_ClientProcs.h"
 #include "src/documents/AmazonS3FileProvider.h"
@@ -102,6 +103,16 @@ bool StampPart(const std::string& Part, TDateTime Date, std::string& Error) {
     if (!stamped) Error = "Cannot write \"" + Part + "\": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
     return stamped;
+}
+
+// Under the lock: whether another host recorded a newer version of the revision than Date since
+// the record knew KnownBefore (its GET or upload came after this one's): the copy of Date is then
+// not recorded, and the record's dates stay.
+bool NewerRecorded(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, TDateTime Date,
+                   const TDateTime* KnownBefore) {
+    Records.KeepLock();
+    const TFileCacheRecord* known = Records.FindRecord(RevisionGUID);
+    return KnownBefore && known && known->LastModifiedLocal > *KnownBefore && Date < known->LastModifiedLocal;
 }
 
 }  // namespace
@@ -238,6 +249,8 @@ void TFileCacheManager::TellKept(TWorkspaceFileCacheRecords& Records) {
 }
 
 void TFileCacheManager::ShowUntold() {
+    for (auto& [guid, records] : FWorkspaces)
+        if (const std::string error = records->TakeHeldError(); !error.empty()) ShowErrorMessage(error);
     std::vector<std::string> untold;
     untold.swap(FUntold);
     for (const std::string& notice : untold) ShowInformationMessage(notice);
@@ -253,8 +266,11 @@ void TFileCacheManager::MoveAlong(TWorkspaceFileCacheRecords& Records, const std
     struct stat before {};
     const bool own = ::lstat(from.c_str(), &before) == 0 && Records.IsOwnCopy(*record, from);
     if (!RenameNoReplace(from, Path)) return;
-    FlushFolder(ExtractFileDir(Path));
+    // A folder that cannot be flushed may lose the move at a power cut: as with a copy placed
+    // there, the record follows the file but calls no copy current, and its next use fetches again.
+    const bool flushed = FlushFolder(ExtractFileDir(Path));
     Records.MovePlace(RevisionGUID, Path, own && SameContents(before, Path));
+    if (!flushed) Records.ForgetCopy(RevisionGUID);
 }
 
 bool TFileCacheManager::ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
@@ -279,8 +295,10 @@ bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::
         S_ISREG(own.st_mode) && GivesWay(Records, *record, Path, Part)) {
         // The cache's own copy is swapped out in one step, then deleted once it is seen to be
         // that copy still (its name moved, nothing else); a change the person made meanwhile is
-        // kept.
+        // kept. Under the part's name it holds the part's lock, so no sweep of another host takes it.
+        const int ownLock = LockForPart(Path);
         if (::renameat2(AT_FDCWD, Part.c_str(), AT_FDCWD, Path.c_str(), RENAME_EXCHANGE) == 0) {
+            KeepPartLock(ownLock, Part);
             if (RetireCopy(Records, Part, Path, own)) return true;
             // A change that cannot be kept aside goes back to its place; Part is not placed. The
             // names were just swapped, so swapping them back fails only when one of them went:
@@ -296,11 +314,20 @@ bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::
         }
         // Without the exchange: the own copy goes to a private name first, and Part into the
         // place it freed.
+        const bool noExchange = RenameFlagRefused(errno);
+        if (ownLock >= 0) ::close(ownLock);
         std::string unused;
-        const int fd = RenameFlagRefused(errno) ? CreatePartFile(Path, aside, unused) : -1;
+        const int fd = noExchange ? CreatePartFile(Path, aside, unused) : -1;
         if (fd >= 0) {
             ::close(fd);
-            if (::rename(Path.c_str(), aside.c_str()) != 0) {
+            const int asideLock = LockForPart(Path);
+            const bool moved = ::rename(Path.c_str(), aside.c_str()) == 0;
+            if (moved) {
+                KeepPartLock(asideLock, aside);
+            } else if (asideLock >= 0) {
+                ::close(asideLock);
+            }
+            if (!moved) {
                 ::unlink(aside.c_str());
                 aside.clear();
             } else if (!SameContents(own, aside)) {
@@ -368,11 +395,8 @@ bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspac
                 break;
             }
             MoveAlong(*records, guid, path);
-            // Another host recorded a newer version meanwhile (its GET or upload came after this
-            // one's): this copy is dropped, and the record's dates stay.
-            const TFileCacheRecord* known = records->FindRecord(guid);
-            if (publish && KnownBefore && known && known->LastModifiedLocal > *KnownBefore &&
-                Date < known->LastModifiedLocal) {
+            // Another host recorded a newer version meanwhile: this copy is dropped.
+            if (publish && NewerRecorded(*records, guid, Date, KnownBefore)) {
                 if (Older) *Older = true;
                 Error = "A newer version of the file was recorded meanwhile.";
                 break;
@@ -450,7 +474,13 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
         // Into a file of its own first: the place takes it only through PlaceFile.
         std::string part;
         const int fd = CreatePartFile(path, part, Error);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            // No room beside the place, or a folder that cannot be written: no place for the copy,
+            // said once and not tried at each selection, as a copy that found none.
+            FPlaceFailures[guid] = {records->GetLastModified(guid), Error, false};
+            if (PlaceFailed) *PlaceFailed = true;
+            return false;
+        }
         ::close(fd);
         // An answer without a Last-Modified dates the copy by the time it was fetched.
         TDateTime date = Now();
@@ -535,7 +565,11 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
             return;
         }
         if (!changed) {
-            records->RecordFile(guid, path, Date);
+            {
+                TIndexLock lock(*records);
+                // Another host stored and recorded a newer version meanwhile: the record keeps it.
+                if (!NewerRecorded(*records, guid, Date, &known)) records->RecordFile(guid, path, Date);
+            }
             TellKept(*records);
             return;
         }

@@ -219,33 +219,64 @@ void TWorkspaceFileCacheRecords::Load() {
     NoteWritten();
 }
 
-void TWorkspaceFileCacheRecords::Lock() {
-    if (FLockDepth++ > 0) return;
+bool TWorkspaceFileCacheRecords::TakeLockFile() {
     // Opened for each hold: a lock is the open file's, and one kept open would be shared with a
     // process forked meanwhile, which might end holding it.
     const std::string name = GetIndexFileName() + ".lock";
-    FLockFile = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    // Another user's lock file (the cache is the machine's) is locked as well through a handle
-    // that only reads it.
-    if (FLockFile < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        FLockFile = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    bool locked = FLockFile >= 0;
-    if (locked) {
+    // A lock file removed or replaced while this host waited for it locks nothing: another host
+    // that came meanwhile holds the file now at the name. Locked again there.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        FLockFile = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Another user's lock file (the cache is the machine's) is locked as well through a handle
+        // that only reads it.
+        if (FLockFile < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            FLockFile = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (FLockFile < 0) return false;
         int result;
         while ((result = ::flock(FLockFile, LOCK_EX)) != 0 && errno == EINTR) {
         }
-        locked = result == 0;
+        if (result != 0) {
+            const int reason = errno;
+            ::close(FLockFile);
+            FLockFile = -1;
+            errno = reason;
+            return false;
+        }
+        if (HoldsLockFile()) return true;
+        ::close(FLockFile);
+        FLockFile = -1;
     }
-    if (!locked) {
+    errno = ESTALE;
+    return false;
+}
+
+bool TWorkspaceFileCacheRecords::HoldsLockFile() const {
+    struct stat held {}, named {};
+    return FLockFile >= 0 && ::fstat(FLockFile, &held) == 0 &&
+           ::stat((GetIndexFileName() + ".lock").c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+void TWorkspaceFileCacheRecords::Lock() {
+    if (FLockDepth++ > 0) return;
+    if (!TakeLockFile()) {
         // Without it the list goes on as before the lock existed: it still reads the index again
         // when another host wrote it, but a change made meanwhile by another may be overwritten.
-        const std::string reason = std::strerror(errno);
-        if (FLockFile >= 0) ::close(FLockFile);
-        FLockFile = -1;
-        ReportLockFailure(name, reason);
+        ReportLockFailure(GetIndexFileName() + ".lock", std::strerror(errno));
     }
     Sync();
     SyncCopies();
+}
+
+void TWorkspaceFileCacheRecords::KeepLock() {
+    if (FLockDepth == 0 || FLockFile < 0 || HoldsLockFile()) return;
+    // The lock file went from under this hold (removed, replaced): another host may be in. Taken
+    // again where it stands now, and what that host wrote meanwhile read.
+    ::close(FLockFile);
+    FLockFile = -1;
+    if (!TakeLockFile()) ReportLockFailure(GetIndexFileName() + ".lock", std::strerror(errno));
+    Sync();
+    Copies().Sync();
 }
 
 TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {
@@ -280,8 +311,20 @@ void TWorkspaceFileCacheRecords::NoteJournalFailure() {
 void TWorkspaceFileCacheRecords::ReportLockFailure(const std::string& LockFile, const std::string& Reason) {
     if (FLockFailureShown) return;
     FLockFailureShown = true;
-    ShowErrorMessage("The file cache cannot lock \"" + LockFile + "\": " + Reason +
-                     ". Until it can, other programs that use the cache may undo its changes.");
+    const std::string message = "The file cache cannot lock \"" + LockFile + "\": " + Reason +
+                                ". Until it can, other programs that use the cache may undo its changes.";
+    // A box pumps messages: while saves are held (the transactions engine handling an answer) it
+    // waits for the hold to end, as the notices of files kept aside do.
+    if (FSavesHeld)
+        FHeldError = message;
+    else
+        ShowErrorMessage(message);
+}
+
+std::string TWorkspaceFileCacheRecords::TakeHeldError() {
+    std::string error;
+    error.swap(FHeldError);
+    return error;
 }
 
 void TWorkspaceFileCacheRecords::Unlock() {
@@ -343,6 +386,7 @@ void TWorkspaceFileCacheRecords::Save() {
 
 bool TWorkspaceFileCacheRecords::Write(std::string& Error) {
     Lock();
+    KeepLock();
     // An index that only names more copies current is as good after a power cut in its older
     // form (the copies are downloaded again): its folder reaches the disk with the next flush.
     // One that stops naming a copy current must be on the disk before anything goes on.

@@ -117,6 +117,10 @@ public:
     // and the list goes on unlocked. Never held across a transfer or a message box.
     void Lock();
     void Unlock();
+    // While the lock is held: when its lock file was removed or replaced since it was taken (so
+    // another host may have taken the file now at the name), the lock is taken again there and
+    // the list reads what was written meanwhile (Sync). Called before the list relies on its hold.
+    void KeepLock();
     // Reads the index file again when another host wrote it since this list last read or wrote
     // it, keeping the changes made here and not yet written (by revision).
     void Sync();
@@ -172,6 +176,8 @@ public:
     // "The file ... held changes that were not uploaded. They are kept as ..." for each file kept
     // aside since the last call (and what could not be), emptied.
     std::vector<std::string> TakeKeptNotices();
+    // What the list could not say while its saves were held (its lock could not be had), emptied.
+    std::string TakeHeldError();
     // A changed file at Place was kept aside as Kept (KeepAside): noted for the person.
     void NoteKeptAside(const std::string& Place, const std::string& Kept);
     // A changed file at Place could not be kept aside (KeepAside's errno Error): noted for the
@@ -209,6 +215,10 @@ private:
     // Path becomes Record's alone; the record that held it loses its FilePath.
     void ClaimPath(TFileCacheRecord* Record, const std::string& Path);
     void ReportError(const std::string& Message);
+    // Opens and locks the lock file now at its name (FLockFile); false with errno set.
+    bool TakeLockFile();
+    // Whether FLockFile is the file at the lock file's name.
+    bool HoldsLockFile() const;
     // The index cannot be locked: said once per list, whatever it met.
     void ReportLockFailure(const std::string& LockFile, const std::string& Reason);
     // Writes the index file now; false with the reason. Notes which copies it says are current.
@@ -231,6 +241,7 @@ private:
     // Revisions changed here and not yet written.
     std::unordered_set<std::string> FPending;
     std::vector<std::string> FKept;
+    std::string FHeldError;
     // The identities of the cache's own copies, beside the index file.
     TOwnCopyJournal& Copies();
     // The journal read again, or a copy noted in it; a journal that cannot be written is noted for

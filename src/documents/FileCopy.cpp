@@ -5,6 +5,7 @@
 #include "src/documents/AmazonS3Rest.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,10 +50,11 @@ bool CopyBytes(int Source, int Target) {
 }  // namespace
 
 bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::string& Target, std::string& PartFile,
-                        std::string& Error, const timespec* Time) {
+                        std::string& Error, const timespec* Time, TCopyUse Use) {
     const int target = CreatePartFile(Target, PartFile, Error);
     if (target < 0) return false;
-    bool written = ::lseek(Source, 0, SEEK_SET) == 0 && CopyBytes(Source, target);
+    // Private while it fills; whole, it has the permissions a download's copy gets, whoever places it.
+    bool written = ::lseek(Source, 0, SEEK_SET) == 0 && CopyBytes(Source, target) && ::fchmod(target, NewFileMode()) == 0;
     if (!written) Error = "Cannot copy \"" + SourceName + "\" beside \"" + Target + "\": " + std::strerror(errno);
     if (written && Time) {
         const timespec times[2] = {*Time, *Time};
@@ -63,7 +65,7 @@ bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::st
     }
     // On the disk before the file takes Target's name, so no crash leaves that name to a file
     // without its bytes; a write the file system deferred may fail only here.
-    if (written && ::fsync(target) != 0) {
+    if (written && Use == TCopyUse::Kept && ::fsync(target) != 0) {
         written = false;
         Error = "Cannot write \"" + PartFile + "\": " + std::strerror(errno);
     }
@@ -78,15 +80,15 @@ bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::st
 }
 
 bool CopyOpenFileOver(int Source, const std::string& SourceName, const std::string& Target, std::string& Error,
-                      const std::function<bool(std::string& Error)>& Keep) {
+                      const std::function<bool(std::string& Error)>& Keep, TCopyUse Use) {
     std::string partial;
-    if (!CopyOpenFileToPart(Source, SourceName, Target, partial, Error)) return false;
+    if (!CopyOpenFileToPart(Source, SourceName, Target, partial, Error, nullptr, Use)) return false;
     if ((!Keep || Keep(Error)) && PublishPartFile(partial, Target, Error)) return true;
     ::unlink(partial.c_str());
     return false;
 }
 
-bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error) {
+bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error, TCopyUse Use) {
     int source = -1;
     try {
         source = OpenRegularFile(Source);
@@ -94,7 +96,7 @@ bool CopyFileOver(const std::string& Source, const std::string& Target, std::str
         Error = e.Message();
         return false;
     }
-    const bool copied = CopyOpenFileOver(source, Source, Target, Error);
+    const bool copied = CopyOpenFileOver(source, Source, Target, Error, {}, Use);
     ::close(source);
     return copied;
 }

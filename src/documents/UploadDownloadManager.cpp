@@ -3,6 +3,7 @@
 #include "platform/com/WideString.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/PartFiles.h"
 #include "rtl/RT_ClientProcs.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Rest.h"
@@ -103,7 +104,7 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
     // What a host killed meanwhile left there goes first.
     RemoveStaleParts(ExtractFilePath(path));
     std::string folder = PartNamePattern(ExtractFilePath(path));
-    if (!::mkdtemp(folder.data())) {
+    if (!MakePartFolder(folder)) {
         Cache().RestoreCopy(Target, targetWorkspace, targetGUID, before);
         return false;
     }

@@ -175,7 +175,8 @@ bool TPreviewFrame::MakeTemporaryCopy(const std::string& FileName, const std::st
     if (FReservedName.empty()) return false;
     FTemporaryCopy = FReservedName + UpperExtension;
     std::string why;
-    return CopyFileOver(FileName, FTemporaryCopy, why);
+    // Thrown away after use: no flush to the disk at every selection.
+    return CopyFileOver(FileName, FTemporaryCopy, why, TCopyUse::Throwaway);
 }
 
 bool TPreviewFrame::ShowPicture(const std::string& FileName, const std::string& UpperExtension) {

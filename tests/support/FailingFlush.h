@@ -46,16 +46,18 @@ bool RunWithFailingFlushes(TBody&& Body, std::string& Why) {
     return RunWithRefusedCalls({__NR_fsync, __NR_fdatasync}, EIO, std::forward<TBody>(Body), Why);
 }
 
-// Runs Body with the flushes of folders failing with EIO, as a disk gone bad between a file's
-// flush and its folder's: the calling thread answers each flush of Body's thread, looking at what
-// the handle is. False with the reason in Why, and Body not run, when the system refuses it.
-template <class TBody>
-bool RunWithFailingFolderFlushes(TBody&& Body, std::string& Why) {
+// Runs Body with each of the calls named stopped before it runs: the calling thread answers it
+// (Answer gets the call; 0 lets it run, a negative errno fails it with that error), and may act
+// meanwhile, as another process would while Body's thread waits there. The threads share their
+// handles, so a handle in the call can be looked at. False with the reason in Why, and Body not run,
+// when the system refuses it.
+template <class TBody, class TAnswer>
+bool RunAnsweringCalls(std::initializer_list<long> Calls, TBody&& Body, TAnswer&& Answer, std::string& Why) {
     std::promise<int> listener;
     std::future<int> listening = listener.get_future();
     std::exception_ptr thrown;
+    std::vector<sock_filter> filter = FilterOf(Calls, SECCOMP_RET_USER_NOTIF);
     std::thread body([&] {
-        std::vector<sock_filter> filter = FilterOf({__NR_fsync, __NR_fdatasync}, SECCOMP_RET_USER_NOTIF);
         sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         const int fd = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
                            ? -1
@@ -88,10 +90,9 @@ bool RunWithFailingFolderFlushes(TBody&& Body, std::string& Why) {
             std::fill(answer.begin(), answer.end(), 0);
             auto* given = reinterpret_cast<seccomp_notif_resp*>(answer.data());
             given->id = asked->id;
-            // The threads share their handles, so the handle flushed is looked at here.
-            struct stat st {};
-            if (::fstat(int(asked->data.args[0]), &st) == 0 && S_ISDIR(st.st_mode))
-                given->error = -EIO;
+            const int error = Answer(*asked);
+            if (error < 0)
+                given->error = error;
             else
                 given->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
             ::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, given);
@@ -101,6 +102,20 @@ bool RunWithFailingFolderFlushes(TBody&& Body, std::string& Why) {
     body.join();
     if (thrown) std::rethrow_exception(thrown);
     return fd >= 0;
+}
+
+// Runs Body with the flushes of folders failing with EIO, as a disk gone bad between a file's
+// flush and its folder's: the calling thread answers each flush of Body's thread, looking at what
+// the handle is. False with the reason in Why, and Body not run, when the system refuses it.
+template <class TBody>
+bool RunWithFailingFolderFlushes(TBody&& Body, std::string& Why) {
+    return RunAnsweringCalls(
+        {__NR_fsync, __NR_fdatasync}, std::forward<TBody>(Body),
+        [](const seccomp_notif& asked) {
+            struct stat st {};
+            return ::fstat(int(asked.data.args[0]), &st) == 0 && S_ISDIR(st.st_mode) ? -EIO : 0;
+        },
+        Why);
 }
 
 }  // namespace velmora::test

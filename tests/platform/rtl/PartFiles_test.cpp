@@ -12,10 +12,13 @@
 #include "platform/win/Registry.h"
 #include "platform/win/SpecialFolders.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FailingFlush.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +168,160 @@ TEST_F(PartFilesTest, TheNextSaveInAFolderRemovesWhatAKilledSaveLeftAndNothingEl
         EXPECT_EQ("half of it and the rest", TTempFolder::Read(folder + "/running.txt"));
         for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
     }
+}
+
+// A part made in a process of a PID namespace of its own (as a sandboxed host sharing the home
+// folder runs), under a number the test's namespace has no process of. Make writes a byte to
+// Ready once the part is made. Answers a process of this namespace that ends with the maker, with
+// its exit code.
+pid_t MakePartInAnotherPidNamespace(const std::function<void()>& make, int ask[2], int verdict[2]) {
+    const pid_t outer = fork();
+    if (outer != 0) return outer;
+    if (::unshare(CLONE_NEWPID) != 0) _exit(3);
+    // The namespace's first process, which it lives as long as.
+    const pid_t first = fork();
+    if (first < 0) _exit(4);
+    if (first == 0) {
+        // Numbers are taken in turn until one that says nothing outside: the test's namespace has
+        // no process of that number, as a sandbox's numbers usually are there.
+        for (int tries = 0; tries < 4096; ++tries) {
+            const pid_t maker = fork();
+            if (maker < 0) _exit(4);
+            if (maker == 0) {
+                const pid_t inner = ::getpid();
+                char free = 0;
+                if (::write(ask[1], &inner, sizeof inner) != sizeof inner || ::read(verdict[0], &free, 1) != 1)
+                    _exit(5);
+                if (free != 1) _exit(6);
+                make();
+                _exit(0);
+            }
+            int status = 0;
+            ::waitpid(maker, &status, 0);
+            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 6)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 7);
+        }
+        _exit(8);
+    }
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 7);
+}
+
+// Answers the numbers the maker asks about until one is free here; false when it gave up.
+bool AnswerNumbers(int ask, int verdict) {
+    pid_t inner = 0;
+    while (::read(ask, &inner, sizeof inner) == sizeof inner) {
+        const char free = inner > 1 && ::kill(inner, 0) != 0 && errno == ESRCH ? 1 : 0;
+        if (::write(verdict, &free, 1) != 1) return false;
+        if (free) return true;
+    }
+    return false;
+}
+
+// The parts of this version say they are alive by their lock, which every process of the machine
+// sees: a part of a live process in another PID namespace is kept, whatever its number says here,
+// and an ended one's goes; on a file system that refuses locks nothing goes.
+TEST_F(PartFilesTest, APartOfALiveProcessInAnotherPidNamespaceIsKeptAndAnEndedOnesGoes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a PID namespace of its own needs root";
+    const struct {
+        const char* Name;
+        // Makes the part in Folder, writes a byte to Ready, then waits for one from Release.
+        void (*Make)(const std::string& folder, int ready, int release);
+        // The sweep that may take such a part.
+        void (*Sweep)(const std::string& folder);
+    } kinds[] = {
+        {"APartFileOfAWholeFileSave",
+         [](const std::string& folder, int ready, int release) {
+             SaveFileAtomically(folder + "/saved.txt", [&](const TContentsWriter& write) {
+                 write("half of it");
+                 char byte = 1;
+                 if (::write(ready, &byte, 1) != 1) _exit(2);
+                 if (::read(release, &byte, 1) != 1) _exit(2);
+                 write(" and the rest");
+             });
+         },
+         [](const std::string& folder) { RemoveStaleParts(folder); }},
+        {"APartFolderOfACopy",
+         [](const std::string& folder, int ready, int release) {
+             std::string made = PartNamePattern(folder);
+             if (!MakePartFolder(made)) _exit(2);
+             TTempFolder::Write(made + "/spec.pdf", "half a copy");
+             char byte = 1;
+             if (::write(ready, &byte, 1) != 1 || ::read(release, &byte, 1) != 1) _exit(2);
+             ::unlink((made + "/spec.pdf").c_str());
+             if (::rmdir(made.c_str()) != 0) _exit(2);
+         },
+         [](const std::string& folder) { RemoveStaleParts(folder); }},
+        {"ATemporaryBesideAFile",
+         [](const std::string& folder, int ready, int release) {
+             std::string temp = folder + "/journal." + PartOwnerPattern();
+             const int fd = MakePartFile(temp);
+             if (fd < 0 || ::write(fd, "lines", 5) != 5) _exit(2);
+             char byte = 1;
+             if (::write(ready, &byte, 1) != 1 || ::read(release, &byte, 1) != 1) _exit(2);
+             ::close(fd);
+             if (::rename(temp.c_str(), (folder + "/journal").c_str()) != 0) _exit(2);
+         },
+         [](const std::string& folder) { RemoveEndedTemporaries(folder + "/journal"); }},
+    };
+    const struct {
+        const char* Name;
+        bool LocksRefused;  // the sweep's file system refuses every lock (flock answers ENOLCK)
+    } systems[] = {{"Local", false}, {"RefusingLocks", true}};
+    int folders = 0;
+    for (const auto& system : systems)
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(system.Name) + " " + kind.Name);
+            const std::string folder = Temp.File("parts" + std::to_string(++folders));
+            ASSERT_TRUE(ForceDirectories(folder));
+            // A live maker's part and an ended one's.
+            pid_t makers[2] = {};
+            std::set<std::string> parts[2];
+            int ready[2], release[2];
+            ASSERT_EQ(0, ::pipe(ready));
+            ASSERT_EQ(0, ::pipe(release));
+            // The live one first: the ended maker's own sweep leaves its part alone.
+            for (const int live : {1, 0}) {
+                int ask[2], verdict[2];
+                ASSERT_EQ(0, ::pipe(ask));
+                ASSERT_EQ(0, ::pipe(verdict));
+                const std::set<std::string> before = NamesIn(folder);
+                // The ended maker stops where it would wait: it finds no byte to read.
+                makers[live] = MakePartInAnotherPidNamespace(
+                    [&] { kind.Make(folder, ready[1], live ? release[0] : -1); }, ask, verdict);
+                const bool numbered = AnswerNumbers(ask[0], verdict[1]);
+                for (int fd : {ask[0], ask[1], verdict[0], verdict[1]}) ::close(fd);
+                ASSERT_TRUE(numbered) << "no number free here";
+                char byte = 0;
+                ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+                if (!live) {
+                    int status = 0;
+                    ASSERT_EQ(makers[0], ::waitpid(makers[0], &status, 0));
+                    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+                }
+                parts[live] = NamesIn(folder);
+                for (const std::string& name : before) parts[live].erase(name);
+                ASSERT_EQ(1u, parts[live].size());
+            }
+
+            if (system.LocksRefused) {
+                std::string why;
+                if (!velmora::test::RunWithRefusedCalls({__NR_flock}, ENOLCK, [&] { kind.Sweep(folder); }, why))
+                    GTEST_SKIP() << why;
+            } else {
+                kind.Sweep(folder);
+            }
+
+            const std::set<std::string> after = NamesIn(folder);
+            EXPECT_EQ(1u, after.count(*parts[1].begin())) << "the live part was removed";
+            EXPECT_EQ(system.LocksRefused ? 1u : 0u, after.count(*parts[0].begin())) << "the ended part";
+            char byte = 1;
+            ASSERT_EQ(1, ::write(release[1], &byte, 1));
+            int status = 0;
+            ASSERT_EQ(makers[1], ::waitpid(makers[1], &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the live maker could not finish";
+            for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+        }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "src/documents/Form_DownloadsList.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/DocumentManagerTesting.h"
+#include "tests/support/FailingFlush.h"
 #include "tests/support/OwnCopyJournal.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/RefusingFileSystem.h"
@@ -21,10 +22,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -765,9 +768,25 @@ void DateStoredObject(const std::string& StoreFolder, const std::string& Bytes, 
     EXPECT_TRUE(dated);
 }
 
-// A fetched copy that finds no place in the cache (its folder became read-only once the person's
-// edits there were kept aside) is said once, with the reason; the selections after it fetch
-// nothing again, and a forced request once the folder is writable brings it in.
+// Whether a call that gives a file a new name (a rename or a link) names Path as the new one. The
+// threads share their memory, so the call's arguments can be read.
+bool NamesAsNew(const seccomp_notif& Asked, const std::string& Path) {
+    long slot = -1;
+    switch (Asked.data.nr) {
+        case __NR_rename:
+        case __NR_link: slot = 1; break;
+        case __NR_renameat:
+        case __NR_renameat2:
+        case __NR_linkat: slot = 3; break;
+        default: return false;
+    }
+    const char* named = reinterpret_cast<const char*>(Asked.data.args[slot]);
+    return named && Path == named;
+}
+
+// A fetched copy that finds no place in the cache once its part is fetched (the person's edits
+// there were kept aside, and the place then refuses every file) is said once, with the reason; the
+// selections after it fetch nothing again, and a forced request once the place takes files brings it in.
 TEST_F(DocumentFilesTest, ACopyThatFindsNoPlaceAfterItsDownloadIsSaidOnceAndNotFetchedAtEachSelection) {
     StoreObject(RevisionB, "revision B");
     std::string cached;
@@ -778,22 +797,29 @@ TEST_F(DocumentFilesTest, ACopyThatFindsNoPlaceAfterItsDownloadIsSaidOnceAndNotF
     DateStoredObject(Server.StoreFolder(), "revision B, changed", std::chrono::minutes(1));
     Docs->RefreshFileCache(WorkspaceGUID);
     const std::string folder = ExtractFileDir(cached);
-    std::optional<test::TReadOnlyFolder> readOnly;
+    // From the notice of the kept edits on, the place takes no file: its folder still takes part files.
+    std::atomic<bool> refused{false};
     vcl::THeadlessMessageDialogs::TObserver previous = vcl::HeadlessMessageDialogs().SetObserver(nullptr);
     vcl::HeadlessMessageDialogs().SetObserver(
         [&](const vcl::TMessageDialog& d, TModalResult Result, vcl::TDialogAnswer How) {
-            if (!readOnly) readOnly.emplace(folder);
+            refused = true;
             if (previous) previous(d, Result, How);
         });
     const size_t gets = Requests("GET");
     std::string path = "untouched";
-    for (int selection = 0; selection < 3; ++selection) {
-        Docs->GetLocalRevisionFile(RevisionB, false, path);
-        EXPECT_EQ("", path);
-    }
+    std::string why;
+    const bool ran = test::RunAnsweringCalls(
+        {__NR_rename, __NR_renameat, __NR_renameat2, __NR_link, __NR_linkat},
+        [&] {
+            for (int selection = 0; selection < 3; ++selection) {
+                Docs->GetLocalRevisionFile(RevisionB, false, path);
+                EXPECT_EQ("", path);
+            }
+        },
+        [&](const seccomp_notif& asked) { return refused && NamesAsNew(asked, cached) ? -EACCES : 0; }, why);
     vcl::HeadlessMessageDialogs().SetObserver(previous);
-    ASSERT_TRUE(readOnly.has_value());
-    readOnly.reset();
+    if (!ran) GTEST_SKIP() << why;
+    ASSERT_TRUE(refused);
     EXPECT_EQ(gets + 1, Requests("GET"));
     ASSERT_EQ(2u, User.Shown.size());
     EXPECT_EQ("the person's edits", TTempFolder::Read(folder + "/x [B] (not uploaded).pdf"));
@@ -805,6 +831,39 @@ TEST_F(DocumentFilesTest, ACopyThatFindsNoPlaceAfterItsDownloadIsSaidOnceAndNotF
     EXPECT_EQ("revision B, changed", path.empty() ? "<none>" : TTempFolder::Read(path));
     EXPECT_EQ(gets + 2, Requests("GET"));
     EXPECT_EQ(2u, User.Shown.size());
+}
+
+// A fetch that finds no room beside the place for its part file (a folder it cannot write) is said
+// once, as a copy that finds no place is; the selections after it try nothing again, and a forced
+// request once the folder takes files brings the copy in.
+TEST_F(DocumentFilesTest, AFetchWithNoRoomForItsPartFileIsSaidOnceAndNotTriedAtEachSelection) {
+    StoreObject(RevisionB, "revision B");
+    std::string cached;
+    Docs->GetLocalRevisionFile(RevisionB, false, cached);
+    ASSERT_NE("", cached);
+    StoreObject(RevisionB, "revision B, changed");
+    DateStoredObject(Server.StoreFolder(), "revision B, changed", std::chrono::minutes(1));
+    Docs->RefreshFileCache(WorkspaceGUID);
+    const size_t gets = Requests("GET"), shown = User.Shown.size();
+    std::string path = "untouched";
+    {
+        test::TReadOnlyFolder readOnly(ExtractFileDir(cached));
+        for (int selection = 0; selection < 3; ++selection) {
+            SCOPED_TRACE("selection " + std::to_string(selection));
+            Docs->GetLocalRevisionFile(RevisionB, false, path);
+            EXPECT_EQ("", path);
+        }
+    }
+    EXPECT_EQ(gets, Requests("GET"));
+    ASSERT_EQ(shown + 1, User.Shown.size());
+    EXPECT_EQ(0u, User.Shown.back().Message.find("The file of revision \"")) << User.Shown.back().Message;
+    EXPECT_NE(std::string::npos, User.Shown.back().Message.find("Cannot create a temporary file beside \"" + cached + "\""))
+        << User.Shown.back().Message;
+    Docs->GetLocalRevisionFile(RevisionB, true, path);
+    EXPECT_EQ(cached, path);
+    EXPECT_EQ("revision B, changed", path.empty() ? "<none>" : TTempFolder::Read(path));
+    EXPECT_EQ(gets + 1, Requests("GET"));
+    EXPECT_EQ(shown + 1, User.Shown.size());
 }
 
 class EditedCopyTest;

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,27 @@ TEST_F(FileCacheManagerTest, ARevisionMovedToAnotherFolderTakesItsCopyAlong) {
     EXPECT_EQ(gets, Requests("GET"));
     TFileCacheManager next;
     EXPECT_FALSE(next.GetWorkspaceRecords(WorkspaceGUID)->NeedsDownload(RevisionB, after));
+}
+
+// A copy taken along to a folder that cannot be flushed may lose its move at a power cut: the index
+// follows the file but no longer calls it current, as for a copy placed there; no byte is lost.
+TEST_F(FileCacheManagerTest, ACopyTakenAlongToAFolderThatCannotBeFlushedIsNotCalledCurrent) {
+    StoreObject(RevisionB, "bytes");
+    std::string before, after;
+    {
+        TFileCacheManager cache;
+        ASSERT_TRUE(Fetch(cache, RevisionB, before));
+        UpdateRevision(RevisionB, &IULB_DocumentRevision::SetDocumentFolderGUID, Parts);
+        std::string why;
+        if (!test::RunWithFailingFolderFlushes([&] { Fetch(cache, RevisionB, after); }, why)) GTEST_SKIP() << why;
+    }
+    const std::string moved = CachePath("Main WS/Parts/LM358 [B].SymLib");
+    EXPECT_EQ("bytes", TTempFolder::Read(moved));
+    TFileCacheManager next;
+    const TFileCacheRecord* record = next.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(moved, record->FilePath);
+    EXPECT_TRUE(next.GetWorkspaceRecords(WorkspaceGUID)->NeedsDownload(RevisionB, moved));
 }
 
 // An answer without a Last-Modified dates the copy by its fetch: it is current from then on, here
@@ -290,6 +312,111 @@ TEST_F(FileCacheManagerTest, StoreFileCopiesAnUploadedFileIntoTheCache) {
     // A missing file records nothing.
     cache.StoreFile(Revision(Working).Get(), local.File("missing"), 41002);
     EXPECT_EQ(nullptr, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working));
+}
+
+// Another host stores a newer version of the revision and records it while an upload's version is
+// being put into the cache (at the upload's first flush of a file): the record keeps the newer one,
+// whether the uploaded file is the cached file itself or lies elsewhere.
+TEST_F(FileCacheManagerTest, AnUploadNeverRecordsItsVersionOverANewerOneAnotherHostRecordedMeanwhile) {
+    const struct {
+        const char* Name;
+        bool FromTheCachedFile;
+    } rows[] = {
+        {"TheUploadedFileIsTheCachedFile", true},
+        {"TheUploadedFileLiesElsewhere", false},
+    };
+    const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    const std::string elsewhere = CachePath("Main WS/Parts/Opamps/" + RevisionB + "/LM358 [B].SymLib");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FreeFileCacheManager();
+        std::filesystem::remove_all(GetFileCacheFolder());
+        TTempFolder local;
+        const std::string first = local.File("first.SymLib");
+        TTempFolder::Write(first, "version 1");
+        TFileCacheManager cache;
+        cache.StoreFile(Revision(RevisionB).Get(), first, 41000);
+        ASSERT_EQ("version 1", TTempFolder::Read(path));
+        const std::string source = row.FromTheCachedFile ? path : local.File("mine.SymLib");
+        TTempFolder::Write(source, "version 2");
+        bool recorded = false;
+        std::string why;
+        const bool ran = test::RunAnsweringCalls(
+            {__NR_fsync, __NR_fdatasync}, [&] { cache.StoreFile(Revision(RevisionB).Get(), source, 41002); },
+            [&](const seccomp_notif& asked) {
+                struct stat st {};
+                if (!recorded && ::fstat(int(asked.data.args[0]), &st) == 0 && S_ISREG(st.st_mode)) {
+                    recorded = true;
+                    // The other host's copy of version 3, in a place of its own.
+                    std::filesystem::create_directories(ExtractFileDir(elsewhere));
+                    TTempFolder::Write(elsewhere, "version 3");
+                    const timespec time = CopyTime(41003);
+                    const timespec times[2] = {time, time};
+                    EXPECT_EQ(0, ::utimensat(AT_FDCWD, elsewhere.c_str(), times, 0));
+                    TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->RecordFile(RevisionB, elsewhere, 41003);
+                }
+                return 0;
+            },
+            why);
+        if (!ran) GTEST_SKIP() << why;
+        EXPECT_TRUE(recorded);
+        auto fresh = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        EXPECT_EQ(41003, fresh->GetLastModified(RevisionB));
+        const TFileCacheRecord* record = fresh->FindRecord(RevisionB);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(elsewhere, record->FilePath);
+        EXPECT_EQ("version 3", TTempFolder::Read(record->FilePath));
+    }
+    FreeFileCacheManager();
+}
+
+// While saves are held (the transactions engine handling an answer) no box opens: the lock that
+// cannot be had is said once, when the hold ends.
+TEST_F(FileCacheManagerTest, ALockThatCannotBeHadWhileSavesAreHeldIsSaidOnceWhenTheHoldEnds) {
+    const struct {
+        const char* Name;
+        bool FolderAtTheLockFilesName;
+        bool LocksRefused;  // the file system refuses every lock (flock answers ENOLCK)
+        int Reason;
+    } rows[] = {
+        {"AFolderAtTheLockFilesName", true, false, EISDIR},
+        {"AFileSystemThatRefusesLocks", false, true, ENOLCK},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FreeFileCacheManager();
+        User.Shown.clear();
+        const std::string lockFile = IndexFile() + ".lock";
+        ASSERT_TRUE(ForceDirectories(ExtractFileDir(lockFile)));
+        if (row.FolderAtTheLockFilesName) {
+            ASSERT_TRUE(ForceDirectories(lockFile));
+        }
+        const std::string cached = CachePath("Main WS/a.pdf");
+        std::filesystem::create_directories(ExtractFileDir(cached));
+        TTempFolder::Write(cached, "cached");
+        size_t shownWhileHeld = 0;
+        const auto held = [&] {
+            TFileCacheSaveHold hold;
+            GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->RecordFile("{R1}", cached, 41000);
+            GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->ForgetCopy("{R1}");
+            shownWhileHeld = User.Shown.size();
+        };
+        if (row.LocksRefused) {
+            std::string why;
+            if (!test::RunWithRefusedCalls({__NR_flock}, ENOLCK, held, why)) GTEST_SKIP() << why;
+        } else {
+            held();
+        }
+        EXPECT_EQ(0u, shownWhileHeld);
+        ASSERT_EQ(1u, User.Shown.size());
+        EXPECT_NE(std::string::npos, User.Shown[0].Message.find("\"" + lockFile + "\"")) << User.Shown[0].Message;
+        EXPECT_NE(std::string::npos, User.Shown[0].Message.find(std::strerror(row.Reason))) << User.Shown[0].Message;
+        // What was held is written.
+        EXPECT_EQ(1, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->Count());
+        FreeFileCacheManager();
+        std::filesystem::remove_all(lockFile);
+        std::filesystem::remove(IndexFile());
+    }
 }
 
 // The descriptors of this process open on File after its last name went.

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -368,24 +369,33 @@ TEST_F(FileCacheRecordsTest, AKilledCompactionsLeftoverGoesWithTheNextCompaction
     const std::string target = elsewhere.File("not the cache's");
     TTempFolder::Write(target, "kept");
     enum TKind { File, Link, Folder };
+    // A running process holds the lock of its temporary while it writes it.
     const struct {
         const char* What;
         std::string Name;
         TKind Kind;
         bool Goes;
+        bool Held = false;
     } rows[] = {
         {"the killed compaction's", whose, File, true},
         {"another ended process's of this machine", ended + "Ab12cD", File, true},
-        {"a running process's", std::to_string(getppid()) + "-" + host + ".Ab12cD", File, false},
-        {"this process's", std::to_string(getpid()) + "-" + host + ".Ab12cD", File, false},
+        {"a running process's", std::to_string(getppid()) + "-" + host + ".Ab12cD", File, false, true},
+        {"this process's", std::to_string(getpid()) + "-" + host + ".Ab12cD", File, false, true},
+        // A number that has ended here says nothing of a process in a PID namespace of its own.
+        {"a running process's of another PID namespace", ended + "Ns12cD", File, false, true},
         {"another machine's", std::to_string(child) + "-" + otherHost + ".Ab12cD", File, false},
         {"a link", ended + "Lnk123", Link, false},
         {"a folder", ended + "Dir123", Folder, false},
         {"of another pattern", ended + "Ab12cD.bak", File, false},
     };
+    std::vector<int> held;
     for (const auto& row : rows) {
         const std::string path = folder + prefix + row.Name;
         if (row.Kind == File && !FileExists(path)) TTempFolder::Write(path, "a journal being written");
+        if (row.Held) {
+            held.push_back(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+            ASSERT_EQ(0, ::flock(held.back(), LOCK_EX | LOCK_NB)) << row.What;
+        }
         if (row.Kind == Link) {
             ASSERT_EQ(0, ::symlink(target.c_str(), path.c_str()));
         }
@@ -397,6 +407,7 @@ TEST_F(FileCacheRecordsTest, AKilledCompactionsLeftoverGoesWithTheNextCompaction
         struct stat st {};
         EXPECT_EQ(!row.Goes, ::lstat((folder + prefix + row.Name).c_str(), &st) == 0);
     }
+    for (const int fd : held) ::close(fd);
     EXPECT_EQ("kept", TTempFolder::Read(target));
 }
 
@@ -567,6 +578,80 @@ TEST_F(FileCacheRecordsTest, ALockThatCannotBeHadIsSaidOnceAndTheChangesAreStill
         EXPECT_FALSE(disk->NeedsDownload("{R2}", GetFileCacheFolder() + "Main WS/b.pdf"));
         std::filesystem::remove_all(index + ".lock");
         std::filesystem::remove(index);
+    }
+}
+
+// The lock file beside the index goes while host A holds it (someone removes it, or replaces it),
+// and host B comes: after it waited for the file A held, or at once through a new one. Neither
+// host's record is lost, and the index says what each recorded.
+TEST_F(FileCacheRecordsTest, ALockFileThatGoesWhileHeldLosesNoHostsRecord) {
+    const struct {
+        const char* Name;
+        bool Replaced;    // another file takes the lock file's name, else it is only removed
+        bool BWasWaiting; // B had opened the lock file A holds and waits for it, else B comes after
+    } rows[] = {
+        {"RemovedAndTheOtherHostComesAfter", false, false},
+        {"ReplacedAndTheOtherHostComesAfter", true, false},
+        {"RemovedWhileTheOtherHostWaitsForIt", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        auto a = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        auto b = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        const std::string lockFile = a->GetIndexFileName() + ".lock";
+        const std::string first = CachedFile("Main WS/a.pdf"), second = CachedFile("Main WS/b.pdf");
+        const auto takeAway = [&] {
+            ASSERT_EQ(0, ::unlink(lockFile.c_str()));
+            if (row.Replaced) TTempFolder::Write(lockFile, "");
+        };
+        bool aHolds = false;
+        if (!row.BWasWaiting) {
+            a->Lock();
+            aHolds = true;
+            takeAway();
+            b->RecordFile("{R2}", second, Day + 1);
+        } else {
+            // B stops at its lock; meanwhile A takes the lock, the file goes, and A (through a new
+            // lock file) goes on holding while B's wait on the file that went ends.
+            ASSERT_TRUE(ForceDirectories(ExtractFileDir(lockFile)));
+            TTempFolder::Write(lockFile, "");
+            int locks = 0;
+            std::string why;
+            const bool ran = test::RunAnsweringCalls(
+                {__NR_flock}, [&] { b->RecordFile("{R2}", second, Day + 1); },
+                [&](const seccomp_notif& asked) {
+                    std::error_code ec;
+                    const std::string file =
+                        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(asked.data.args[0]), ec).string();
+                    if (file.find(".xml.lock") == std::string::npos) return 0;
+                    if (++locks == 1) {
+                        // B opened the lock file and is about to lock it.
+                        ::unlink(lockFile.c_str());
+                        a->Lock();
+                        aHolds = true;
+                    } else if (locks == 2 && aHolds) {
+                        // B locks again where the file stands now: A ends its hold first.
+                        a->RecordFile("{R1}", first, Day + 2);
+                        a->Unlock();
+                        aHolds = false;
+                    }
+                    return 0;
+                },
+                why);
+            if (!ran) GTEST_SKIP() << why;
+        }
+        if (aHolds) {
+            a->RecordFile("{R1}", first, Day + 2);
+            a->Unlock();
+        }
+        auto disk = Reloaded();
+        EXPECT_EQ(2, disk->Count());
+        EXPECT_FALSE(disk->NeedsDownload("{R1}", first));
+        EXPECT_FALSE(disk->NeedsDownload("{R2}", second));
+        EXPECT_EQ(Day + 2, disk->GetLastModified("{R1}"));
+        EXPECT_EQ(Day + 1, disk->GetLastModified("{R2}"));
+        std::filesystem::remove_all(lockFile);
+        std::filesystem::remove(a->GetIndexFileName());
     }
 }
 
