@@ -49,8 +49,8 @@ bool CopyBytes(int Source, int Target) {
 }  // namespace
 
 bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::string& Target, std::string& PartFile,
-                        std::string& Error, const timespec* Time) {
-    const int target = CreatePartFile(Target, PartFile, Error);
+                        std::string& Error, const timespec* Time, TPartFolder Folder) {
+    const int target = CreatePartFile(Target, PartFile, Error, Folder);
     if (target < 0) return false;
     bool written = ::lseek(Source, 0, SEEK_SET) == 0 && CopyBytes(Source, target);
     if (!written) Error = "Cannot copy \"" + SourceName + "\" beside \"" + Target + "\": " + std::strerror(errno);
@@ -63,7 +63,7 @@ bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::st
     }
     // On the disk before the file takes Target's name, so no crash leaves that name to a file
     // without its bytes; a write the file system deferred may fail only here.
-    if (written && ::fsync(target) != 0) {
+    if (written && Folder == TPartFolder::Shared && ::fsync(target) != 0) {
         written = false;
         Error = "Cannot write \"" + PartFile + "\": " + std::strerror(errno);
     }
@@ -78,15 +78,15 @@ bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::st
 }
 
 bool CopyOpenFileOver(int Source, const std::string& SourceName, const std::string& Target, std::string& Error,
-                      const std::function<bool(std::string& Error)>& Keep) {
+                      const std::function<bool(std::string& Error)>& Keep, TPartFolder Folder) {
     std::string partial;
-    if (!CopyOpenFileToPart(Source, SourceName, Target, partial, Error)) return false;
+    if (!CopyOpenFileToPart(Source, SourceName, Target, partial, Error, nullptr, Folder)) return false;
     if ((!Keep || Keep(Error)) && PublishPartFile(partial, Target, Error)) return true;
     ::unlink(partial.c_str());
     return false;
 }
 
-bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error) {
+bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error, TPartFolder Folder) {
     int source = -1;
     try {
         source = OpenRegularFile(Source);
@@ -94,7 +94,7 @@ bool CopyFileOver(const std::string& Source, const std::string& Target, std::str
         Error = e.Message();
         return false;
     }
-    const bool copied = CopyOpenFileOver(source, Source, Target, Error);
+    const bool copied = CopyOpenFileOver(source, Source, Target, Error, {}, Folder);
     ::close(source);
     return copied;
 }
