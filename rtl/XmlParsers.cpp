@@ -303,6 +303,27 @@ size_t CountLineEnds(std::string_view text, bool& afterCR) {
     return ends;
 }
 
+// The line ends of a text in order, asked from starts that never go back: the next LF and the next
+// CR are each found by a scan of the bytes for that one byte, resumed only once passed. Linear in
+// the text, and fast on a line of megabytes (a long attribute's), where a search for either end at
+// every byte cost about what parsing the whole text costs.
+class TLineEnds {
+public:
+    explicit TLineEnds(std::string_view text) : FText(text) {}
+    // The first CR or LF at or after Start; npos when there is none.
+    size_t From(size_t start) {
+        if (!FSearched || (FLf != std::string_view::npos && FLf < start)) FLf = FText.find('\n', start);
+        if (!FSearched || (FCr != std::string_view::npos && FCr < start)) FCr = FText.find('\r', start);
+        FSearched = true;
+        return std::min(FLf, FCr);
+    }
+
+private:
+    std::string_view FText;
+    size_t FLf = 0, FCr = 0;
+    bool FSearched = false;
+};
+
 // Where the line after the line end at At begins.
 size_t AfterLineEnd(std::string_view text, size_t at) {
     return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
@@ -337,12 +358,13 @@ void DropCutCharacters(std::string& part) {
 // again, however long the line.
 std::string LineAt(std::string_view text, bool textHasControls, bool windows1252, int line, int column) {
     size_t start = 0;
+    TLineEnds ends(text);
     for (int n = 1; n < line && start < text.size(); ++n) {
-        const size_t end = text.find_first_of("\r\n", start);
+        const size_t end = ends.From(start);
         if (end == std::string_view::npos) return {};
         start = AfterLineEnd(text, end);
     }
-    size_t end = text.find_first_of("\r\n", start);
+    size_t end = ends.From(start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view whole = text.substr(start, end - start);
     const bool lessControls = textHasControls && HasControl(whole);

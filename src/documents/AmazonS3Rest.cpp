@@ -280,9 +280,9 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
     return status;
 }
 
-int CreatePartFile(const std::string& target, std::string& partFile, std::string& error) {
+int CreatePartFile(const std::string& target, std::string& partFile, std::string& error, TPartFolder kind) {
     const std::string folder = ExtractFilePath(target);
-    RemoveStalePartFiles(folder);
+    if (kind == TPartFolder::Shared) RemoveStalePartFiles(folder);
     partFile = PartNamePattern(folder);
     const int fd = MakePartFile(partFile);
     if (fd < 0) {

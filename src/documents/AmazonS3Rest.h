@@ -95,10 +95,16 @@ void RemoveStalePartFiles(const std::string& folder);
 // folder other users may write to as well. What stands at a name there is never opened or
 // followed: a part file is made new under a name of its own, and renamed over the file.
 //
-// Removes the part files of ended processes beside Target, then makes a new, private one (mode
-// 0600, exclusively, named by PartNamePattern) and answers its descriptor, open for reading
-// and writing, and its name in PartFile; -1 with the reason in Error.
-int CreatePartFile(const std::string& target, std::string& partFile, std::string& error);
+// Where a part file is made: a folder others write to as well; or a folder of this process's own,
+// made private for one piece of work and removed with it (a conversion's work folder), where no
+// other process leaves anything and nothing is read after a crash.
+enum class TPartFolder { Shared, Own };
+
+// Removes the part files of ended processes beside Target (in a shared folder), then makes a new,
+// private one (mode 0600, exclusively, named by PartNamePattern) and answers its descriptor, open
+// for reading and writing, and its name in PartFile; -1 with the reason in Error.
+int CreatePartFile(const std::string& target, std::string& partFile, std::string& error,
+                   TPartFolder folder = TPartFolder::Shared);
 // The permissions of any new file: 0666 less the umask.
 unsigned NewFileMode();
 // Gives the whole part file the permissions of any new file and renames it over Target (a link

@@ -177,12 +177,6 @@ void TFileCacheManager::ResolvePath(IULB_DocumentRevision* Revision, IULB_Worksp
     DocumentRevisionLocalFileName(Revision, fileName);
     const std::string path = IncludeTrailingPathDelimiter(folder) + Text(fileName);
     if (!IsPathInside(root, path)) return;
-    // Made with every missing level, the cache folder's own included. A folder that cannot be
-    // made is the caller's to report.
-    if (!MakeFolder(folder)) {
-        Path = path;
-        return;
-    }
     // A path belongs to one revision: another revision's record may claim it (a document of the
     // folder with the same file name), or a file no record knows may stand there (the person's,
     // or one another host cached). Such a path is never written; the revision takes the first
@@ -191,16 +185,27 @@ void TFileCacheManager::ResolvePath(IULB_DocumentRevision* Revision, IULB_Worksp
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
     const TFileCacheRecord* own = records->FindRecord(guid);
     // Where its record has it, while that is one of its places and holds nothing but a file.
+    std::string ownPlace;
     if (own && !own->FilePath.empty())
-        for (int n = 0; n < PlaceCount; ++n) {
-            const std::string place = PlaceOf(path, guid, n);
-            if (!SameFileName(place, own->FilePath)) continue;
-            if (StandingAt(place) != TStanding::Other && MakeFolder(ExtractFileDir(place))) {
-                Path = place;
-                return;
-            }
-            break;
-        }
+        for (int n = 0; n < PlaceCount && ownPlace.empty(); ++n)
+            if (const std::string place = PlaceOf(path, guid, n); SameFileName(place, own->FilePath)) ownPlace = place;
+    const TStanding ownStanding = ownPlace.empty() ? TStanding::Other : StandingAt(ownPlace);
+    // A file standing there stands in folders that exist: none is looked at or made (every
+    // request of a cached copy comes this way).
+    if (ownStanding == TStanding::File) {
+        Path = ownPlace;
+        return;
+    }
+    // Made with every missing level, the cache folder's own included. A folder that cannot be
+    // made is the caller's to report.
+    if (!MakeFolder(folder)) {
+        Path = path;
+        return;
+    }
+    if (ownStanding == TStanding::Nothing && MakeFolder(ExtractFileDir(ownPlace))) {
+        Path = ownPlace;
+        return;
+    }
     // Its file gone from where its record has it, and a file no record claims at its path: what a
     // host ended between moving the file along and writing the index left there. Taken as the
     // place, so the gate keeps that file aside and tells the person rather than leave it unknown.
@@ -434,6 +439,18 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
     TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
     std::string path;
+    // Unforced, a copy its record calls current that stands where the record has it changes
+    // nothing: served from the index as the disk holds it, without the index's lock, which only
+    // writes need (another host replaces the index whole, never in place, and the lock would be
+    // let go before the caller opens the file anyway).
+    if (!Force) {
+        records->Sync();
+        GetLocalPath(Revision, Workspace, path);
+        if (!path.empty() && !records->NeedsDownload(guid, path) && StandingAt(path) == TStanding::File) {
+            LocalPath = path;
+            return true;
+        }
+    }
     bool current = false;
     TDateTime known = 0;
     {

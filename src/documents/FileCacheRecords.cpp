@@ -178,8 +178,14 @@ TWorkspaceFileCacheRecords::~TWorkspaceFileCacheRecords() {
 }
 
 struct stat TWorkspaceFileCacheRecords::IndexStat() const {
+    // Asked at every request: the name is made once per workspace, not with the cache folder's
+    // three looks (a folder gone is made again by whatever writes there).
+    if (FIndexFileName.empty() || FIndexFileNameOf != WorkspaceGUID) {
+        FIndexFileName = GetIndexFileName();
+        FIndexFileNameOf = WorkspaceGUID;
+    }
     struct stat st {};
-    if (::stat(GetIndexFileName().c_str(), &st) != 0) st = {};
+    if (::stat(FIndexFileName.c_str(), &st) != 0) st = {};
     return st;
 }
 

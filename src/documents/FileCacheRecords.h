@@ -226,6 +226,8 @@ private:
     void NoteWritten();
     // The index file's identity now (all zero when there is none).
     struct stat IndexStat() const;
+    // Its name, and the workspace it was made for.
+    mutable std::string FIndexFileName, FIndexFileNameOf;
     // Reads the index file into Into (records outside the cache folder dropped); false with the
     // reason.
     bool ReadIndex(TWorkspaceFileCacheRecords& Into, std::string& Error) const;

@@ -51,7 +51,8 @@ bool CopyBytes(int Source, int Target) {
 
 bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::string& Target, std::string& PartFile,
                         std::string& Error, const timespec* Time, TCopyUse Use) {
-    const int target = CreatePartFile(Target, PartFile, Error);
+    const int target =
+        CreatePartFile(Target, PartFile, Error, Use == TCopyUse::InOwnFolder ? TPartFolder::Own : TPartFolder::Shared);
     if (target < 0) return false;
     // Private while it fills; whole, it has the permissions a download's copy gets, whoever places it.
     bool written = ::lseek(Source, 0, SEEK_SET) == 0 && CopyBytes(Source, target) && ::fchmod(target, NewFileMode()) == 0;

@@ -1,5 +1,7 @@
 #pragma once
 // Copying a file over another without trusting what stands at the target's name.
+#include "src/documents/AmazonS3Rest.h"
+
 #include <time.h>
 
 #include <functional>
@@ -8,8 +10,10 @@
 namespace velmora {
 
 // What a copy is for: a file that is to outlive a crash (flushed to the disk before it takes its
-// name), or a throwaway one that nothing reads after a crash (a preview's copy of the shown file).
-enum class TCopyUse { Kept, Throwaway };
+// name); a throwaway one that nothing reads after a crash (a preview's copy of the shown file); or
+// one into a folder of this process's own, made for one piece of work and removed with it (a
+// conversion's work folder), thrown away as well and never swept for others' part files.
+enum class TCopyUse { Kept, Throwaway, InOwnFolder };
 
 // Copies Source over Target: into a part file of its own beside Target, which takes Target's
 // name once whole, so whatever stood at a name there (a link, a FIFO, a folder, someone's file)

@@ -449,7 +449,9 @@ void TQmarkConversion::PrepareLibrary(const std::string& LibraryPath, std::strin
         ShowStep("Splitting");
         const std::string kind = FHost.DocumentKind ? FHost.DocumentKind(file) : std::string();
         if (!FHost.SplitLibraryFile || !FHost.SplitLibraryFile(kind, file, FWorkFolder))
-            if (std::string why; !CopyFileOver(file, FWorkFolder + "/" + ExtractFileName(file), why)) continue;
+            if (std::string why;
+                !CopyFileOver(file, FWorkFolder + "/" + ExtractFileName(file), why, TCopyUse::InOwnFolder))
+                continue;
     }
     RemoveTempFolder(extractFolder);
     ClearRenames();

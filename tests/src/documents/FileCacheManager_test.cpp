@@ -134,6 +134,60 @@ TEST_F(FileCacheManagerTest, AReconcileThatListsANewerObjectMakesTheNextRequestD
     EXPECT_EQ("new bytes", TTempFolder::Read(got));
 }
 
+// An unforced request of a copy its record calls current only reads: it is served from the index
+// as the disk holds it, without the index's lock, so a file system that cannot give the lock
+// neither stops it nor makes it say so to a person who only looks at files (the first change
+// says it). Another host's change to the index is still seen at the next request.
+TEST_F(FileCacheManagerTest, ARequestOfACurrentCopyTakesNoLockAndSeesAnotherHostsChange) {
+    const struct {
+        const char* Name;
+        // Runs the requests with the calls the row refuses; false with the reason when it cannot.
+        bool (*Refusing)(const std::function<void()>& Requests, std::string& Why);
+    } rows[] = {
+        {"AFileSystemThatRefusesLocks", [](const std::function<void()>& Requests, std::string& Why) {
+             return test::RunWithRefusedCalls({__NR_flock}, ENOLCK, Requests, Why);
+         }},
+        // The lock file cannot be made (a read-only folder); the request opens no file at all.
+        {"ALockFileThatCannotBeMade", [](const std::function<void()>& Requests, std::string& Why) {
+             return test::RunWithRefusedCalls({__NR_open, __NR_openat, __NR_creat}, EROFS, Requests, Why);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        StoreObject(RevisionB, "bytes");
+        TFileCacheManager cache;
+        std::string path;
+        ASSERT_TRUE(Fetch(cache, RevisionB, path)) << LastError;
+        User.Shown.clear();
+        const size_t gets = Requests("GET");
+        const auto revision = Revision(RevisionB);
+        const auto workspace = Workspace();
+        std::string why;
+        const bool ran = row.Refusing([&] {
+            for (int i = 0; i < 2; ++i) {
+                std::string again, error;
+                EXPECT_TRUE(cache.GetCachedFile(false, revision.Get(), workspace.Get(), error, again)) << error;
+                EXPECT_EQ(path, again);
+            }
+        }, why);
+        if (!ran) GTEST_SKIP() << why;
+        EXPECT_EQ(gets, Requests("GET"));
+        for (const auto& shown : User.Shown) ADD_FAILURE() << "said: " << shown.Message;
+
+        // Another host stops calling the copy current before it stores a newer version.
+        std::string error;
+        ASSERT_TRUE(TFileCacheManager().GetWorkspaceRecords(WorkspaceGUID)->MarkStale(RevisionB, error)) << error;
+        StoreObject(RevisionB, "newer bytes");
+        const size_t before = Requests("GET");
+        std::string got;
+        ASSERT_TRUE(Fetch(cache, RevisionB, got)) << LastError;
+        EXPECT_EQ(path, got);
+        EXPECT_EQ("newer bytes", TTempFolder::Read(got));
+        EXPECT_EQ(before + 1, Requests("GET"));
+        std::filesystem::remove_all(GetFileCacheFolder());
+    }
+}
+
 // The copy goes along to the revision's new place, without a download.
 TEST_F(FileCacheManagerTest, ARevisionMovedToAnotherFolderTakesItsCopyAlong) {
     StoreObject(RevisionB, "bytes");

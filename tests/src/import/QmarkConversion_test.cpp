@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/ULB_Transactions.h"
+#include "tests/support/FailingFlush.h"
 #include "tests/support/LifeCycleTesting.h"
 #include "tests/support/TempFolder.h"
 
@@ -452,6 +453,25 @@ TEST_F(QmarkConversionTest, ASmallLibraryMakesThePendingRecordsOfTheGolden) {
     conversion->Finish(false);
     EXPECT_FALSE(std::filesystem::exists(work));
     EXPECT_EQ(0, conversion->Pending()->GetCount());
+}
+
+// The work folder is the conversion's own, made for it and removed with it, and nothing reads it
+// after a crash: the library's files are copied there without a flush to the disk, so a disk whose
+// flushes fail (or are slow) prepares the same records from the same files.
+TEST_F(QmarkConversionTest, TheWorkFoldersCopiesAreNotFlushedToTheDisk) {
+    UseSmallLibrary();
+    auto conversion = NewConversion();
+    std::string error, why;
+    if (!RunWithFailingFlushes([&] { conversion->PrepareLibrary("/somewhere/Small.QMARK", error); }, why))
+        GTEST_SKIP() << why;
+    ASSERT_EQ("", error);
+    EXPECT_EQ(TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/qmark/small-pending.txt"),
+              Dump(conversion->Pending()));
+    std::vector<std::string> names;
+    for (const std::string& path : conversion->ImportFiles()) names.push_back(ExtractFileName(path));
+    EXPECT_EQ((std::vector<std::string>{"C0805.FpLib", "LM317_A.SymLib", "R0603 (2).FpLib", "R1K.SymLib"}), names);
+    EXPECT_EQ("[R1K]\nPins=2\n", TTempFolder::Read(conversion->WorkFolder() + "/R1K.SymLib"));
+    conversion->Finish(false);
 }
 
 TEST_F(QmarkConversionTest, ARenameTakenWithOtherContentGoesOnToTheNextNumberAndAnEqualOneIsReused) {
