@@ -345,8 +345,8 @@ public:
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.data(), name.size());
         FSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        EXPECT_EQ(0, bind(FSocket, reinterpret_cast<sockaddr*>(&address), length)) << std::strerror(errno);
+        // The whole of sun_path, its rest zeros: the name as Node binds it.
+        EXPECT_EQ(0, bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address)) << std::strerror(errno);
         EXPECT_EQ(0, listen(FSocket, 4));
     }
     ~TAbstractSquatter() { close(FSocket); }
