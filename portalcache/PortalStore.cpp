@@ -281,6 +281,9 @@ void TPortalStore::Open(TStoreOpen mode) {
     // others may do with it: it holds scrambled keys.
     struct stat st {};
     if (::stat(FPath.c_str(), &st) == 0 && (st.st_mode & 077)) ::chmod(FPath.c_str(), st.st_mode & 07700);
+    // A making killed after its store was moved into place left its folder, empty: no making of
+    // this store might come again to take it away, so a writer does, as a making would.
+    RemoveEndedMakings(FPath);
 }
 
 void TPortalStore::Prepare() {
