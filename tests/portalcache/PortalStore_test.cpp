@@ -132,7 +132,10 @@ TEST_F(PortalStoreFile, StoresOfNamesAsLongAsTheirLogsAllowAreMade) {
         ASSERT_LE(n.Name.size(), 247u);
         TTempFolder folder;
         const std::string path = folder.File(n.Name);
-        OpenStore(path, PortalStoreCreate | PortalStoreSeed);
+        if (Control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed) != S_OK) {
+            ADD_FAILURE() << LastError();
+            continue;
+        }
         EXPECT_EQ(Stored("ULB_Workspace"), 1);
         ASSERT_EQ(Control->CloseStore(), S_OK);
         const std::string left = portalcache::MakingFolderStem(path, "making", gone) + "abcdef";
