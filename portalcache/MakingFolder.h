@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -30,9 +32,31 @@ inline std::string MakingHost() {
     return host;
 }
 
+// ".NAME.KIND-" of the store named `store`. NAME is the store's name whole while the folder's name
+// (".NAME.KIND-PID-HOST-XXXXXX") stays within the 255 bytes a file name may have; a longer one is
+// cut to its first bytes (at a character's start) and followed by "~" and a digest of the whole
+// name, so that every store name has a making folder, still recognisable. Cut short, not to the
+// most a name takes: the new store's path in it (folder, making folder, name) stays within the
+// 512 bytes SQLite opens.
+inline std::string MakingPrefixOf(const std::string& store, std::string_view kind) {
+    constexpr size_t NameMax = 255, PidMax = 10, Filled = 6, Digest = 16, Kept = 48;
+    const size_t fixed = 1 + 1 + kind.size() + 1 + PidMax + 1 + MakingHost().size() + 1 + Filled;
+    std::string name = store;
+    if (fixed + name.size() > NameMax) {
+        uint64_t hash = 1469598103934665603ull;  // FNV-1a: the same digest in every build
+        for (const unsigned char c : store) hash = (hash ^ c) * 1099511628211ull;
+        char digest[Digest + 1];
+        std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
+        size_t keep = Kept;
+        while (keep > 0 && (static_cast<unsigned char>(store[keep]) & 0xC0) == 0x80) --keep;
+        name = store.substr(0, keep) + "~" + digest;
+    }
+    return "." + name + "." + std::string(kind) + "-";
+}
+
 // ".NAME.KIND-" of the store at `path`.
 inline std::string MakingPrefix(const std::string& path, std::string_view kind) {
-    return "." + std::filesystem::path(path).filename().string() + "." + std::string(kind) + "-";
+    return MakingPrefixOf(std::filesystem::path(path).filename().string(), kind);
 }
 
 // The folder beside `path` a maker of process `pid` takes, less the six characters mkdtemp fills.
@@ -87,7 +111,7 @@ inline void RemoveEndedIn(int folder, const std::string& store, bool nested) {
         const std::string found = entry->d_name;
         pid_t pid = 0;
         for (const char* kind : {"making", "loading"})
-            if (!pid) pid = MakerOf(found, "." + store + "." + kind + "-", host);
+            if (!pid) pid = MakerOf(found, MakingPrefixOf(store, kind), host);
         if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
         const int fd = ::openat(folder, found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;

@@ -247,8 +247,16 @@ void TPortalStore::Open(TStoreOpen mode) {
         // (which could not be made). A log that is there (a writer has the store open) is read
         // as it is, without writing.
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-        struct stat side {};
-        const bool logBeside = ::lstat((FPath + "-wal").c_str(), &side) == 0 || ::lstat((FPath + "-shm").c_str(), &side) == 0;
+        struct stat wal {}, shm {};
+        const bool hasWal = ::lstat((FPath + "-wal").c_str(), &wal) == 0, hasShm = ::lstat((FPath + "-shm").c_str(), &shm) == 0;
+        const bool logBeside = hasWal || hasShm;
+        // A log with records but not its index (a writer killed, the index taken away): SQLite
+        // reads the log only through an index it makes beside it, which this folder refuses.
+        if (hasWal && !hasShm && wal.st_size > 0)
+            Fail("cannot be read in its folder \"" + folder + "\", which cannot be written (" + unwritable +
+                 "): beside it stands its write-ahead log \"" + FPath + "-wal\", holding records, without the log's index (\"" +
+                 FPath + "-shm\"), which SQLite must make there to read the log. Give the folder write permission (a writer "
+                 "then folds the log into the store), or copy the store together with its -wal file to a folder that has it.");
         opened = UriOf(FPath) + (logBeside ? "" : "?immutable=1");
     }
     if (sqlite3_open_v2(opened.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
@@ -281,6 +289,9 @@ void TPortalStore::Open(TStoreOpen mode) {
     // others may do with it: it holds scrambled keys.
     struct stat st {};
     if (::stat(FPath.c_str(), &st) == 0 && (st.st_mode & 077)) ::chmod(FPath.c_str(), st.st_mode & 07700);
+    // A making killed after its store was moved into place left its folder, empty: no making of
+    // this store might come again to take it away, so a writer does, as a making would.
+    RemoveEndedMakings(FPath);
 }
 
 void TPortalStore::Prepare() {

@@ -295,6 +295,26 @@ make run: move it aside, with $store-wal and $store-shm when they are there (for
     fail "cannot give \"$workspace\" its storage account in $target: $why"
 fi
 
+# A data folder serves one server: a second run on one root finds the first run's server holding
+# it. Says what a person who typed `make run` can do: work beside that run with a second host on its
+# server (the run's own set-up script names the server), or give this run a root of its own.
+folder_in_use() {
+    local holder=${1#*" is in use by "} port= script=$logdir/run-script.txt second=
+    holder=${holder%%;*}
+    local words="the S3 data folder $s3data is in use by $holder; a data folder serves one server at a time"
+    # (A data folder set by hand stays where it is whatever the root.)
+    local own="VELMORA_ROOT=/another/folder make run"
+    if [ -n "${VELMORA_S3_DATA:-}" ]; then own="VELMORA_S3_DATA=/another/folder make run"; fi
+    if [[ $holder =~ " on port "([0-9]+)$ ]]; then port=${BASH_REMATCH[1]}; fi
+    if [ -n "$port" ] && grep -qF "\"http://127.0.0.1:$port\"" "$script" 2>/dev/null; then
+        second="--script $script"
+        if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then second="--headless $second --script - --interactive"; fi
+        words+=", and another make run started it. To work beside that run, start a second host on its server, in another terminal: ${VELMORA_ROOT:+VELMORA_ROOT=$VELMORA_ROOT }$bin/velmora-host $second (see \"A second host beside a run\" in docs/running.md); for a run of its own, give it another folder: $own"
+    else
+        words+=": stop that server, or give this run another folder: $own"
+    fi
+    printf '%s\n' "$words"
+}
 # The server's first line names its address; a line not yet ended is not read.
 endpoint=
 for _ in $(seq 200); do
@@ -308,6 +328,7 @@ for _ in $(seq 200); do
         why=$(sed -n 's/^s3server: //p' "$out" | head -3)
         case $why in
         *"is taken"* | *"may not be used"*) why="port $port on 127.0.0.1 is taken or not allowed; set VELMORA_S3_PORT to another port, or 0 for a free one" ;;
+        *" is in use by "*) why=$(folder_in_use "$why") ;;
         esac
         fail "the local S3 server did not start: ${why:-see $out}"
     fi

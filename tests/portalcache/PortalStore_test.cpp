@@ -2,8 +2,13 @@
 // another process.
 #include "tests/support/BuildPaths.h"
 #include "tests/portalcache/PortalCacheTesting.h"
+#include "portalcache/MakingFolder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -14,7 +19,7 @@ class PortalStoreFile : public TPortalCacheTest {
 public:
     int32_t Stored(const std::string& kind) {
         int32_t count = -1;
-        EXPECT_EQ(Control->GetStoredCount(WideString(kind).c_bstr(), &count), S_OK);
+        EXPECT_EQ(Control->GetStoredCount(WideString(kind).c_bstr(), &count), S_OK) << LastError();
         return count;
     }
     std::string StorePathNow() {
@@ -51,6 +56,98 @@ TEST_F(PortalStoreFile, RecordsSurviveAReopenInTheirOrderWithTheirGUIDs) {
         EXPECT_EQ(GUIDOf(category.Get()), guids[size_t(i)]);
     }
     EXPECT_EQ(Text(Category(guids[1]).Get(), &IULB_Category::GetCategoryName), "Alpha");
+}
+
+// A making killed after it moved its store into place leaves its private folder beside the store,
+// empty; one killed before, the files it was making. Opening the store for writing takes away what
+// ended makings of it left on this host, as the next making would: never the folder of a maker that
+// runs or holds its lock, another host's, or another store's.
+TEST_F(PortalStoreFile, OpeningAStoreForWritingTakesAwayWhatEndedMakingsOfItLeft) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string folder = std::filesystem::path(StorePath).parent_path().string();
+    const struct {
+        const char* What;
+        std::string Folder;
+        std::vector<const char*> Files;  // in it
+    } left[] = {
+        {"an empty making folder, its store moved into place", portalcache::MakingFolderStem(StorePath, "making", gone) + "a1b2c3",
+         {}},
+        {"a making folder holding its store and log", portalcache::MakingFolderStem(StorePath, "making", gone) + "d4e5f6",
+         {"portal.db", "portal.db-wal", "portal.db-shm"}},
+        {"a load's empty folder", portalcache::MakingFolderStem(StorePath, "loading", gone) + "g7h8i9", {}},
+    };
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+    for (const auto& l : left) {
+        std::filesystem::create_directories(l.Folder);
+        for (const char* file : l.Files) TTempFolder::Write(l.Folder + "/" + file, "left");
+    }
+    const std::string locked = portalcache::MakingFolderStem(StorePath, "making", gone) + "locked";
+    const std::vector<std::string> staying{
+        portalcache::MakingFolderStem(StorePath, "making", ::getpid()) + "living",
+        locked,
+        folder + "/.portal.db.making-" + std::to_string(gone) + "-another-host-abcdef",
+        folder + "/.other.db.making-" + std::to_string(gone) + "-" + portalcache::MakingHost() + "-abcdef",
+    };
+    for (const std::string& stays : staying) std::filesystem::create_directories(stays);
+    const int lock = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(0, ::flock(lock, LOCK_EX));
+
+    OpenStore(StorePath, 0);
+    for (const auto& l : left) {
+        SCOPED_TRACE(l.What);
+        EXPECT_FALSE(std::filesystem::exists(l.Folder));
+    }
+    for (const std::string& stays : staying) EXPECT_TRUE(std::filesystem::is_directory(stays)) << stays;
+    ::close(lock);
+    EXPECT_EQ(Stored("ULB_Workspace"), 1);
+}
+
+// A store's name may be as long as SQLite's files beside it ("-journal", "-wal", "-shm") still
+// have names the file system takes: such a store is made (in a making folder whose name holds the store's cut
+// short, with a digest), and what an ended making of it left is still known as its own and taken
+// away by the next writer.
+TEST_F(PortalStoreFile, StoresOfNamesAsLongAsTheirLogsAllowAreMade) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    std::string accented;
+    while (accented.size() < 247) accented += "\xC3\xA9";  // "é", two bytes each
+    const struct {
+        const char* What;
+        std::string Name;
+    } names[] = {
+        {"234 bytes", std::string(231, 'a') + ".db"},
+        {"240 bytes", std::string(237, 'b') + ".db"},
+        {"247 bytes, the longest whose journal's name fits", std::string(244, 'c') + ".db"},
+        {"247 bytes of two-byte characters", accented.substr(0, 244) + ".db"},
+    };
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.What);
+        ASSERT_LE(n.Name.size(), 247u);
+        TTempFolder folder;
+        const std::string path = folder.File(n.Name);
+        if (Control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed) != S_OK) {
+            ADD_FAILURE() << LastError();
+            continue;
+        }
+        EXPECT_EQ(Stored("ULB_Workspace"), 1);
+        ASSERT_EQ(Control->CloseStore(), S_OK);
+        const std::string left = portalcache::MakingFolderStem(path, "making", gone) + "abcdef";
+        ASSERT_TRUE(std::filesystem::create_directory(left)) << left;
+        OpenStore(path, 0);
+        EXPECT_EQ(Stored("ULB_Workspace"), 1);
+        ASSERT_EQ(Control->CloseStore(), S_OK);
+        std::vector<std::string> beside;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+            if (e.path().filename().string().starts_with(".")) beside.push_back(e.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{}, beside);
+    }
 }
 
 TEST_F(PortalStoreFile, OpeningAMissingStoreWithoutCreateFails) {

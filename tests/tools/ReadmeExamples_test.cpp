@@ -99,7 +99,7 @@ TEST(ReadmeExamples, EveryToolHasAnExampleAndEachWorksAsWritten) {
     EXPECT_NE(std::string::npos, TTempFolder::Read(".out").find("Try S3")) << TTempFolder::Read(".out");
     std::system(("build/bin/velmora-s3 --endpoint " + server->BaseUrl() +
                  " --bucket try --prefix ws --keys-file try/s3.keys list >.out 2>&1").c_str());
-    EXPECT_EQ(0u, TTempFolder::Read(".out").find("ws/readme.txt\t")) << TTempFolder::Read(".out");
+    EXPECT_EQ(0u, TTempFolder::Read(".out").find("readme.txt\t")) << TTempFolder::Read(".out");
     fs::current_path(before);
 }
 

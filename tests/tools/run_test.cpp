@@ -336,7 +336,8 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
         EXPECT_NE(std::string::npos, run.Out().find("velmora-host --help")) << run.Out();
         EXPECT_NE(std::string::npos, run.Line("run: workspace").find("bucket \"velmora-local\", prefix \"local-workspace\""));
 
-        // A file put with the printed settings lists under the workspace's prefix.
+        // A file put with the printed settings lists under the workspace's prefix, by the name it was
+        // put under.
         TTempFolder::Write(folder.File("note.txt"), "a note");
         std::vector<std::string> put = S3Settings(run);
         ASSERT_FALSE(put.empty()) << run.Out();
@@ -348,10 +349,10 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
         const auto listRun = test::RunProgram("velmora-s3", list, folder);
         EXPECT_EQ(0, listRun.Exit) << listRun.Err;
         // The sample documents' files of the new store sort first, then the note.
-        EXPECT_EQ(0u, listRun.Out.find("local-workspace/0E370000-0000-4000-8000-000000000001\t")) << listRun.Out;
-        EXPECT_NE(std::string::npos, listRun.Out.find("\nlocal-workspace/0E370000-0000-4000-8000-000000000002\t"))
+        EXPECT_EQ(0u, listRun.Out.find("0E370000-0000-4000-8000-000000000001\t")) << listRun.Out;
+        EXPECT_NE(std::string::npos, listRun.Out.find("\n0E370000-0000-4000-8000-000000000002\t"))
             << listRun.Out;
-        EXPECT_NE(std::string::npos, listRun.Out.find("\nlocal-workspace/note.txt\t6\t")) << listRun.Out;
+        EXPECT_NE(std::string::npos, listRun.Out.find("\nnote.txt\t6\t")) << listRun.Out;
 
         // The host takes script lines from standard input and answers them on the terminal; the
         // module's unit start-ups and the host's trace of its requests stay in the log, and an
@@ -394,7 +395,7 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
     EXPECT_EQ(keys, TTempFolder::Read(folder.File("root/.local/share/Velmora/s3-keys")));
     std::vector<std::string> list = S3Settings(again);
     list.push_back("list");
-    EXPECT_NE(std::string::npos, test::RunProgram("velmora-s3", list, folder).Out.find("\nlocal-workspace/note.txt\t"));
+    EXPECT_NE(std::string::npos, test::RunProgram("velmora-s3", list, folder).Out.find("\nnote.txt\t"));
     // The new store got the sample folders and documents, and new options their workspace.
     const auto folders = test::RunProgram(
         "velmora-portal", {"--store", folder.File("root/.local/share/Velmora/Portal/portal.db"), "dump", "ULB_DocumentFolder"},
@@ -859,6 +860,55 @@ TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
 }
 
+// A second run on a root whose run goes on finds the S3 data folder held by that run's server. It
+// says so in a person's words: the command that starts a second host on the first run's server, and
+// how to give a run a folder of its own; nothing of the server's own options (--directory). The
+// command it gives works beside the first run, which goes on.
+TEST(MakeRun, ASecondRunOnOneRootSaysHowToWorkBesideTheFirst) {
+    TTempFolder folder, secondFolder;
+    const std::map<std::string, std::string> headless{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    TMakeRun first(folder, headless);
+    ASSERT_TRUE(first.WaitFor("run: workspace")) << first.Out() << first.Err();
+    const int pid = ServerPid(first);
+
+    std::map<std::string, std::string> sameRoot = headless;
+    sameRoot["VELMORA_ROOT"] = folder.File("root");
+    TMakeRun second(secondFolder, sameRoot);
+    EXPECT_EQ(1, second.Wait());
+    const std::string said = second.Err();
+    const std::string script = folder.File("root/.local/state/velmora/run-script.txt");
+    for (const std::string& part :
+         {"make run: the local S3 server did not start: the S3 data folder " + folder.File("root/.local/share/Velmora/S3") +
+              " is in use by the server with process id " + std::to_string(pid) + " on port ",
+          std::string("and another make run started it. To work beside that run, start a second host on its server"),
+          "VELMORA_ROOT=" + folder.File("root") + " " + secondFolder.File("build/bin") + "/velmora-host --headless --script " + script +
+              " --script - --interactive (see \"A second host beside a run\" in docs/running.md)",
+          std::string("for a run of its own, give it another folder: VELMORA_ROOT=/another/folder make run")}) {
+        EXPECT_NE(std::string::npos, said.find(part)) << part << "\nin: " << said;
+    }
+    EXPECT_EQ(std::string::npos, said.find("--directory")) << said;
+    EXPECT_TRUE(Running(pid));
+
+    // The command as given, its input a line of its own.
+    const size_t from = said.find("VELMORA_ROOT="), to = said.find(" (see ", from);
+    ASSERT_NE(std::string::npos, to) << said;
+    TTempFolder hostFolder;
+    const test::TProgramRun host = test::RunCommandIn(
+        {"/bin/sh", "-c", "echo 'echo beside' | " + said.substr(from, to - from)}, hostFolder, environ,
+        std::chrono::milliseconds(60000));
+    EXPECT_EQ(0, host.Exit) << host.Out << host.Err;
+    // On the first run's server, set up as that run's host was, then taking its own lines.
+    const size_t port = said.find(" on port ");
+    ASSERT_NE(std::string::npos, port) << said;
+    const std::string endpoint = "\"http://127.0.0.1:" + std::to_string(std::stoi(said.substr(port + 9))) + "\"";
+    EXPECT_NE(std::string::npos, host.Out.find("RestEndpoint=" + endpoint)) << host.Out;
+    EXPECT_LT(host.Out.find("\necho run: set up\n"), host.Out.find("\necho beside\n")) << host.Out;
+    EXPECT_NE(std::string::npos, host.Out.find("\necho beside\n")) << host.Out;
+
+    first.CloseInput();
+    EXPECT_EQ(0, first.Wait()) << first.Err();
+}
+
 // A socket that holds a loopback port for as long as it lives.
 class TTakenPort {
 public:
@@ -1027,7 +1077,7 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
         TTempFolder folder;
         return RunToTheEnd(folder);
     }();
-    ASSERT_NE(std::string::npos, wellMade.Objects.find("local-workspace/0E370000-0000-4000-8000-000000000002 "))
+    ASSERT_NE(std::string::npos, ("\n" + wellMade.Objects).find("\n0E370000-0000-4000-8000-000000000002 "))
         << wellMade.Objects;
     ASSERT_EQ("5EED0800-0000-4000-8000-000000000001", wellMade.Activated);
 

@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,6 +320,155 @@ TEST(LocalS3ServerStart, AServerEndedAnyWayLeavesNothingThatStopsTheNextStart) {
         EXPECT_EQ(200, Send(next->Port(), "PUT", "after", "after").Status);
         EXPECT_EQ("after", Send(next->Port(), "GET", "after").Body);
         ExpectRefusedNaming(RunServerOn(data), *next);
+    }
+}
+
+// The file in the data folder whose lock holds the folder, with the words of its holder.
+std::string LockFile(const std::string& data) { return data + "/.s3server.lock"; }
+
+// What a server holding Data wrote of itself in its lock file.
+void ExpectLockFileNames(const std::string& data, const test::TNodeServer& holder) {
+    const std::string words = TTempFolder::Read(LockFile(data));
+    EXPECT_NE(std::string::npos, words.find("\"pid\":" + std::to_string(holder.Pid()) + ",")) << words;
+    EXPECT_NE(std::string::npos, words.find("\"port\":" + std::to_string(holder.Port()) + "}")) << words;
+}
+
+// A socket of the abstract namespace under the name servers once held their folder by: anyone
+// could take it first.
+class TAbstractSquatter {
+public:
+    explicit TAbstractSquatter(const std::string& data) {
+        struct stat st {};
+        EXPECT_EQ(0, stat(data.c_str(), &st));
+        const std::string name = "velmora-s3server/" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        FSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // The whole of sun_path, its rest zeros: the name as Node binds it.
+        EXPECT_EQ(0, bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address)) << std::strerror(errno);
+        EXPECT_EQ(0, listen(FSocket, 4));
+    }
+    ~TAbstractSquatter() { close(FSocket); }
+
+private:
+    int FSocket = -1;
+};
+
+// Whoever binds a name that any local user may bind first (the abstract socket servers once held
+// their folder by) stops no server: it starts, holds its folder, and names itself to the next.
+TEST(LocalS3ServerStart, ASquatterOfAnAbstractSocketNameDoesNotStopTheServer) {
+    TTempFolder folder;
+    const std::string data = folder.File("data");
+    fs::create_directories(data);
+    TAbstractSquatter squatter(data);
+
+    const auto server = StartOn(data);
+    EXPECT_EQ(200, Send(server->Port(), "PUT", "k", "v").Status);
+    ExpectLockFileNames(data, *server);
+    ExpectRefusedNaming(RunServerOn(data), *server);
+}
+
+// Brings the loopback interface of the calling thread's network namespace up.
+bool LoopbackUp() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strcpy(request.ifr_name, "lo");
+    const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+    if (fd >= 0) close(fd);
+    return up;
+}
+
+// A server started in a network namespace of its own (with its own 127.0.0.1) on a folder a server
+// outside holds is refused, naming that server: the hold is the folder's, not the network's.
+TEST(LocalS3ServerStart, AServerInAnotherNetworkNamespaceIsRefused) {
+    TTempFolder folder;
+    const std::string data = folder.File("data");
+    const auto first = StartOn(data);
+
+    // The thread alone moves to the new namespace; what it starts is born there.
+    std::string skipped;
+    test::TProgramRun second;
+    std::thread([&] {
+        if (unshare(CLONE_NEWNET) != 0) {
+            skipped = std::string("a network namespace cannot be made here: ") + std::strerror(errno);
+            return;
+        }
+        if (!LoopbackUp()) {
+            skipped = std::string("the new namespace's loopback cannot be brought up: ") + std::strerror(errno);
+            return;
+        }
+        second = RunServerOn(data);
+    }).join();
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    ExpectRefusedNaming(second, *first);
+    EXPECT_EQ(200, Send(first->Port(), "PUT", "still", "served").Status);
+}
+
+// What may stand where a server keeps its lock file before it starts. What a server left (words of
+// its own cut short, of another host, of a process long gone) is taken over: the server starts and
+// writes its own words there. What no server makes (a link, a folder, a FIFO, a file of other
+// names) refuses the start, saying what it is and what to do, and is left as it was, never written
+// through nor waited on.
+TEST(LocalS3ServerStart, WhatStandsAtTheLockFileIsJudgedBeforeTheServerStarts) {
+    enum class TOutcome { Starts, Refused };
+    const struct {
+        const char* What;
+        std::function<void(const TTempFolder&, const std::string& lockFile)> Plant;
+        TOutcome Outcome;
+        const char* Said;  // in the refusal
+    } cases[] = {
+        {"nothing", [](const TTempFolder&, const std::string&) {}, TOutcome::Starts, ""},
+        {"words cut short", [](const TTempFolder&, const std::string& f) { TTempFolder::Write(f, "{\"pid\":12"); },
+         TOutcome::Starts, ""},
+        {"an empty file", [](const TTempFolder&, const std::string& f) { TTempFolder::Write(f, ""); }, TOutcome::Starts, ""},
+        {"another host's words",
+         [](const TTempFolder&, const std::string& f) {
+             TTempFolder::Write(f, "{\"pid\":4242,\"host\":\"elsewhere.invalid\",\"port\":9000}\n");
+         },
+         TOutcome::Starts, ""},
+        {"the words of a process long gone, longer than the new",
+         [](const TTempFolder&, const std::string& f) {
+             TTempFolder::Write(f, "{\"pid\":1,\"host\":\"" + std::string(200, 'h') + "\",\"port\":22}\nmore\n");
+         },
+         TOutcome::Starts, ""},
+        {"a symbolic link to a file outside",
+         [](const TTempFolder& folder, const std::string& f) { fs::create_symlink(folder.File("outside"), f); },
+         TOutcome::Refused, "is a symbolic link; the server never makes it so: remove it and start again"},
+        {"a symbolic link to nothing",
+         [](const TTempFolder& folder, const std::string& f) { fs::create_symlink(folder.File("nothing"), f); },
+         TOutcome::Refused, "is a symbolic link"},
+        {"a hard link of a file outside",
+         [](const TTempFolder& folder, const std::string& f) { fs::create_hard_link(folder.File("outside"), f); },
+         TOutcome::Refused, "has other names (hard links); the server never makes it so"},
+        {"a folder", [](const TTempFolder&, const std::string& f) { fs::create_directory(f); }, TOutcome::Refused,
+         "is a folder; the server never makes it so"},
+        {"a FIFO", [](const TTempFolder&, const std::string& f) { ASSERT_EQ(0, mkfifo(f.c_str(), 0600)); },
+         TOutcome::Refused, "is a FIFO; the server never makes it so"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        const std::string data = folder.File("data");
+        fs::create_directories(data);
+        const std::string outside = "not the server's\n";
+        TTempFolder::Write(folder.File("outside"), outside);
+        c.Plant(folder, LockFile(data));
+        if (c.Outcome == TOutcome::Starts) {
+            const auto server = StartOn(data);
+            ExpectLockFileNames(data, *server);
+            ExpectRefusedNaming(RunServerOn(data), *server);
+        } else {
+            const test::TProgramRun run = RunServerOn(data);
+            EXPECT_EQ(1, run.Exit) << run.Out << run.Err;
+            EXPECT_NE(std::string::npos, run.Err.find("s3server: the data folder's lock file " + LockFile(data) + " "))
+                << run.Err;
+            EXPECT_NE(std::string::npos, run.Err.find(c.Said)) << run.Err;
+            EXPECT_EQ(std::string::npos, run.Out.find("listening on")) << run.Out;
+            EXPECT_EQ(outside, TTempFolder::Read(folder.File("outside")));
+            EXPECT_FALSE(fs::exists(folder.File("nothing")));
+        }
     }
 }
 

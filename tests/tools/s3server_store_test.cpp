@@ -182,7 +182,8 @@ TListing SoapListing(int port) {
                  [](const std::string&, const std::string& lastKey) { return lastKey; });
 }
 
-// The module's own client: velmora-s3 list, through SOAP, whose pages the server makes PageSize long.
+// The module's own client: velmora-s3 list, through SOAP, whose pages the server makes PageSize long;
+// its keys as the bucket holds them.
 TListing ToolListing(const std::string& endpoint, const std::string& prefix) {
     TListing listing;
     TTempFolder folder;
@@ -201,7 +202,8 @@ TListing ToolListing(const std::string& endpoint, const std::string& prefix) {
     for (size_t at = 0; at < run.Out.size();) {
         const size_t end = run.Out.find('\n', at);
         const std::string line = run.Out.substr(at, end - at);
-        listing.Keys.push_back(line.substr(0, line.find('\t')));
+        // The tool names each object under the prefix.
+        listing.Keys.push_back(prefix + "/" + line.substr(0, line.find('\t')));
         at = end == std::string::npos ? run.Out.size() : end + 1;
     }
     return listing;

@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -236,6 +237,54 @@ TEST_F(VelmoraPortalCommand, AStoreInAFolderThatCannotBeWrittenIsReadAndWritesAr
         std::vector<std::string> beside;
         for (const auto& e : std::filesystem::directory_iterator(folder)) beside.push_back(e.path().filename().string());
         EXPECT_EQ(std::vector<std::string>{"portal.db"}, beside);
+    }
+}
+
+// A writer killed while its store's write-ahead log held records leaves the log and its index; with
+// the index ("-shm") taken away, in a folder the program may not write, SQLite cannot read the log
+// (it makes the index beside it first). Every reader names the log, the missing index and what to
+// do, where it called the store damaged, and nothing changes there.
+TEST_F(VelmoraPortalCommand, AStoreWhoseLogLostItsIndexInAFolderThatCannotBeWrittenIsNamedWithWhatToDo) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    const std::string folder = std::filesystem::path(StorePath).parent_path().string();
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(StorePath.c_str(), &db) != SQLITE_OK) ::_exit(1);
+        const int done = sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; CREATE TABLE written(x); INSERT INTO written VALUES(1);",
+                                      nullptr, nullptr, nullptr);
+        ::_exit(done == SQLITE_OK ? 0 : 1);  // killed as it were: the log stays
+    }
+    int status = -1;
+    ASSERT_EQ(writer, ::waitpid(writer, &status, 0));
+    ASSERT_EQ(0, status);
+    ASSERT_GT(std::filesystem::file_size(StorePath + "-wal"), 0u);
+    std::filesystem::remove(StorePath + "-shm");
+    const std::string store = TTempFolder::Read(StorePath), log = TTempFolder::Read(StorePath + "-wal");
+    const struct {
+        const char* What;
+        std::vector<std::string> Args;
+    } readers[] = {
+        {"list", Store({"list"})},
+        {"list of a kind", Store({"list", "ULB_Workspace"})},
+        {"dump", Store({"dump", "ULB_Workspace"})},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.What);
+        TProgramRun run;
+        WithFolderReadOnlyForPrograms(folder, [&] { run = Run(reader.Args); });
+        EXPECT_EQ(run.Exit, 1) << run.Out;
+        for (const std::string& said :
+             {"cannot be read in its folder \"" + folder + "\", which cannot be written",
+              "beside it stands its write-ahead log \"" + StorePath + "-wal\", holding records, without the log's index (\"" +
+                  StorePath + "-shm\")",
+              std::string("Give the folder write permission (a writer then folds the log into the store), or copy the store "
+                          "together with its -wal file to a folder that has it.")})
+            EXPECT_NE(run.Err.find(said), std::string::npos) << said << "\nin: " << run.Err;
+        EXPECT_EQ(std::string::npos, run.Err.find("damaged")) << run.Err;
+        EXPECT_TRUE(TTempFolder::Read(StorePath) == store);
+        EXPECT_TRUE(TTempFolder::Read(StorePath + "-wal") == log);
+        EXPECT_FALSE(std::filesystem::exists(StorePath + "-shm"));
     }
 }
 

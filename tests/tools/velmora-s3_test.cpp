@@ -1,6 +1,7 @@
 // The velmora-s3 command against the local S3 server.
 #include "tests/support/BuildPaths.h"
 #include "platform/rtl/Streams.h"
+#include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "tests/support/PausingProxy.h"
 #include "tests/support/S3TestServer.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,11 +125,11 @@ TEST_F(VelmoraS3Command, PutsListsGetsCopiesAndDeletes) {
     TTempFolder::Write(Folder.File("doc.bin"), std::string("binary\0bytes", 12));
     TRun put = RunCommand(With({"put", Folder.File("doc.bin"), "{GUID-1}"}), Keys, Folder);
     ASSERT_EQ(put.Exit, 0) << put.Err;
-    EXPECT_EQ(put.Out.rfind("ws 1/{GUID-1}\t", 0), 0u) << put.Out;
+    EXPECT_EQ(put.Out.rfind("{GUID-1}\t", 0), 0u) << put.Out;
 
     TRun list = RunCommand(With({"list"}), Keys, Folder);
     ASSERT_EQ(list.Exit, 0) << list.Err;
-    EXPECT_EQ(list.Out.rfind("ws 1/{GUID-1}\t12\t", 0), 0u) << list.Out;
+    EXPECT_EQ(list.Out.rfind("{GUID-1}\t12\t", 0), 0u) << list.Out;
 
     TRun get = RunCommand(With({"get", "{GUID-1}", Folder.File("back.bin")}), Keys, Folder);
     ASSERT_EQ(get.Exit, 0) << get.Err;
@@ -140,7 +142,7 @@ TEST_F(VelmoraS3Command, PutsListsGetsCopiesAndDeletes) {
 
     EXPECT_EQ(RunCommand(With({"list"}), Keys, Folder).Out, "");
     TRun moved = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "ws 2", "list"}, Keys, Folder);
-    EXPECT_EQ(moved.Out.rfind("ws 2/{GUID-1}\t12\t", 0), 0u) << moved.Out;
+    EXPECT_EQ(moved.Out.rfind("{GUID-1}\t12\t", 0), 0u) << moved.Out;
 
     TRun missing = RunCommand(With({"get", "{GUID-1}", Folder.File("back.bin")}), Keys, Folder);
     EXPECT_EQ(missing.Exit, 1);
@@ -200,7 +202,104 @@ TEST_F(VelmoraS3Command, KeysHoldingLineBreaksArePutCopiedAndDeletedAsThoseKeys)
         keys.push_back(line.substr(0, line.find('\t')));
         at = end == std::string::npos ? list.Out.size() : end + 1;
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"ws 1/copied\\rkey", "ws 1/cr\\nkey"})) << list.Out;
+    EXPECT_EQ(keys, (std::vector<std::string>{"copied\\rkey", "cr\\nkey"})) << list.Out;
+}
+
+// A name as the tool prints it (a line of list, put or get) is a name every command takes: it
+// reaches the object it was printed for, never a key under the prefix twice, whatever the prefix.
+TEST_F(VelmoraS3Command, ANamePrintedIsTheNameEveryCommandTakes) {
+    TTempFolder::Write(Folder.File("doc.bin"), "first");
+    TTempFolder::Write(Folder.File("new.bin"), "second body");
+    const struct {
+        const char* Command;
+        // Runs the command on Name under the settings Tool; answers what the bucket holds after it
+        // under the prefix ("NAME SIZE" lines), or under the prefix "other" for a copy.
+        std::function<std::string(const std::vector<std::string>& tool, const std::string& name)> Use;
+        std::string Left;  // what the bucket holds after it, with NAME for the name
+    } cases[] = {
+        {"get",
+         [&](const std::vector<std::string>& tool, const std::string& name) {
+             std::vector<std::string> args = tool;
+             args.insert(args.end(), {"get", name, Folder.File("got.bin")});
+             const TRun get = RunCommand(args, Keys, Folder);
+             EXPECT_EQ(get.Exit, 0) << get.Err;
+             EXPECT_EQ(get.Out.substr(0, get.Out.find('\t')), name);
+             return TTempFolder::Read(Folder.File("got.bin"));
+         },
+         "first"},
+        {"put",
+         [&](const std::vector<std::string>& tool, const std::string& name) {
+             std::vector<std::string> args = tool;
+             args.insert(args.end(), {"put", Folder.File("new.bin"), name});
+             const TRun put = RunCommand(args, Keys, Folder);
+             EXPECT_EQ(put.Exit, 0) << put.Err;
+             EXPECT_EQ(put.Out.substr(0, put.Out.find('\t')), name);
+             return std::string();
+         },
+         "NAME 11\n"},
+        {"delete",
+         [&](const std::vector<std::string>& tool, const std::string& name) {
+             std::vector<std::string> args = tool;
+             args.insert(args.end(), {"delete", name});
+             const TRun del = RunCommand(args, Keys, Folder);
+             EXPECT_EQ(del.Exit, 0) << del.Err;
+             return std::string();
+         },
+         ""},
+        {"copy",
+         [&](const std::vector<std::string>& tool, const std::string& name) {
+             std::vector<std::string> args = tool;
+             args.insert(args.end(), {"copy", name, name, "--dest-prefix", "other"});
+             const TRun copy = RunCommand(args, Keys, Folder);
+             EXPECT_EQ(copy.Exit, 0) << copy.Err;
+             return std::string();
+         },
+         "NAME 5\n"},
+    };
+    int row = 0;
+    for (const char* prefix : {"ws 1", "deep/ws/", "local-workspace"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Command) + " under " + prefix);
+            const std::string bucket = "velmora-test";
+            const std::string name = "row " + std::to_string(++row) + ".bin";
+            const std::vector<std::string> tool{"--endpoint", Server.RestEndpoint(), "--bucket", bucket, "--prefix", prefix};
+            // What the bucket holds under Under, as "NAME SIZE" lines of the listing.
+            const auto held = [&](const std::string& under) {
+                std::vector<std::string> args{"--endpoint", Server.RestEndpoint(), "--bucket", bucket, "--prefix", under, "list"};
+                const TRun list = RunCommand(args, Keys, Folder);
+                EXPECT_EQ(list.Exit, 0) << list.Err;
+                std::string lines;
+                std::istringstream in(list.Out);
+                for (std::string line; std::getline(in, line);) {
+                    const size_t tab = line.find('\t');
+                    lines += line.substr(0, tab) + " " + line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) + "\n";
+                }
+                return lines;
+            };
+            std::vector<std::string> put = tool;
+            put.insert(put.end(), {"put", Folder.File("doc.bin"), name});
+            ASSERT_EQ(RunCommand(put, Keys, Folder).Exit, 0);
+            const std::string listed = held(prefix);
+            ASSERT_EQ(listed, name + " 5\n");
+
+            const std::string listedName = listed.substr(0, listed.rfind(' '));
+            const std::string got = c.Use(tool, listedName);
+            if (std::string(c.Command) == "get") {
+                EXPECT_EQ(got, c.Left);
+            } else {
+                std::string left = c.Left;
+                if (const size_t at = left.find("NAME"); at != std::string::npos) left.replace(at, 4, name);
+                EXPECT_EQ(held(std::string(c.Command) == "copy" ? "other" : prefix), left);
+            }
+            // Nothing under the prefix twice.
+            EXPECT_EQ(held(JoinKeyPrefix(prefix, prefix)), "");
+            std::vector<std::string> del = tool;
+            del.insert(del.end(), {"delete", name});
+            RunCommand(del, Keys, Folder);
+            del = {"--endpoint", Server.RestEndpoint(), "--bucket", bucket, "--prefix", "other", "delete", name};
+            RunCommand(del, Keys, Folder);
+        }
+    }
 }
 
 // A listing cannot carry ESC, U+FFFE or bytes that are not UTF-8 (XML 1.0 cannot), nor can
@@ -264,7 +363,7 @@ TEST_F(VelmoraS3Command, PutRefusesAKeyThatNoListingCouldReturn) {
 TEST_F(VelmoraS3Command, KeysAnotherClientStoredHoldingWhatXmlCannotCarryAreListed) {
     const struct {
         std::string Key;  // after the prefix
-        const char* Shown;  // in the listing, the prefix before it
+        const char* Shown;  // in the listing, under the prefix
     } cases[] = {
         {std::string("nul\0key", 7), "nul\\0key"},
         {"esc\x1B[2J", "esc\\x1B[2J"},
@@ -291,8 +390,9 @@ TEST_F(VelmoraS3Command, KeysAnotherClientStoredHoldingWhatXmlCannotCarryAreList
         TRun list = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", prefix, "list"},
                                Keys, Folder);
         EXPECT_EQ(list.Exit, 0) << list.Err;
-        EXPECT_NE(list.Out.find(prefix + "/" + c.Shown + "\t3\t20"), std::string::npos) << list.Out;
-        EXPECT_NE(list.Out.find(prefix + "/plain\t5\t20"), std::string::npos) << list.Out;
+        EXPECT_NE(("\n" + list.Out).find("\n" + std::string(c.Shown) + "\t3\t20"), std::string::npos) << list.Out;
+        EXPECT_EQ(list.Out.find(prefix), std::string::npos) << list.Out;
+        EXPECT_NE(("\n" + list.Out).find("\nplain\t5\t20"), std::string::npos) << list.Out;
         EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\n'), 2) << list.Out;
     }
 }
@@ -301,7 +401,7 @@ TEST_F(VelmoraS3Command, KeysAnotherClientStoredHoldingWhatXmlCannotCarryAreList
 // doubled, and no made-up time for an object the server gave none.
 TEST_F(VelmoraS3Command, PrintsKeysEscapedAndNoTimeTheServerDidNotGive) {
     TTempFolder::Write(Folder.File("doc.bin"), "bytes");
-    const std::string shown = "ws 1/del\\x7Ftab\\tback\\\\slash";
+    const std::string shown = "del\\x7Ftab\\tback\\\\slash";
     TRun put = RunCommand(With({"put", Folder.File("doc.bin"), "del\x7Ftab\tback\\slash"}), Keys, Folder);
     ASSERT_EQ(put.Exit, 0) << put.Err;
     EXPECT_EQ(put.Out.rfind(shown + "\t20", 0), 0u) << put.Out;
@@ -464,7 +564,7 @@ TEST_F(VelmoraS3Command, KeysRoundTripThroughAnIndependentClient) {
     ASSERT_EQ(del.Exit, 0) << del.Err;
     TRun list = RunCommand(With({"list"}), Keys, Folder);
     EXPECT_EQ(list.Out.find("ours"), std::string::npos) << list.Out;
-    EXPECT_EQ(list.Out.rfind("ws 1/theirs\\rkey\t10\t", 0), 0u) << list.Out;
+    EXPECT_EQ(list.Out.rfind("theirs\\rkey\t10\t", 0), 0u) << list.Out;
 }
 
 TEST_F(VelmoraS3Command, TakesKeysOnlyFromTheEnvironmentOrAnOwnerOnlyFile) {

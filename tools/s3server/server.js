@@ -630,7 +630,7 @@ async function main() {
     process.exit(1);
   });
   server.listen(opts.port, '127.0.0.1', () => {
-    holder.port = server.address().port;
+    holder.tell(server.address().port);
     process.stdout.write(`listening on http://127.0.0.1:${server.address().port}\n`);
   });
   // Said on standard output, so that who started the server can tell a stop from a clean end.

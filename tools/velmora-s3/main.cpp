@@ -7,7 +7,8 @@
 //   velmora-s3 [options] copy NAME DEST-NAME [--dest-bucket B] [--dest-prefix P]
 //   velmora-s3 --help
 //
-// NAME is an object name under the key prefix, as the module names a document revision's file.
+// NAME is an object name under the key prefix, as the module names a document revision's file;
+// what the commands print names objects the same way, so a name listed is a name to put or get.
 // Keys come from VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or from --keys-file, a file
 // of "AccessKeyId=..." and "SecretKey=..." lines that only its owner may read; never from the
 // command line.
@@ -58,9 +59,9 @@ const char* const Usage =
     "                          asked for URL-encoded: any key another client stored is listed)\n"
     "  delete NAME             deletes NAME (through SOAP)\n"
     "  copy NAME DEST-NAME     copies NAME (through SOAP), see --dest-bucket and --dest-prefix\n"
-    "output: put, get and list print a line per object, its columns split by tabs; a key's\n"
-    "  control characters and backslashes escaped (\\n, \\t, \\0, \\xHH, \\\\); \"-\" for a time\n"
-    "  the server did not give\n"
+    "output: put, get and list print a line per object, its columns split by tabs: its NAME under\n"
+    "  the prefix, as the commands take it; its control characters and backslashes escaped (\\n,\n"
+    "  \\t, \\0, \\xHH, \\\\); \"-\" for a time the server did not give\n"
     "options:\n"
     "  --endpoint URL          REST endpoint (default https://s3.amazonaws.com)\n"
     "  --soap-endpoint URL     SOAP endpoint (default: the REST endpoint followed by /soap)\n"
@@ -190,6 +191,13 @@ std::string LocalText(TDateTime local) { return local == 0 ? "-" : FormatDateTim
 // velmora-portal lists names.
 std::string KeyText(const std::string& key) { return rtl::EscapedLineText(key); }
 
+// Key's name under Prefix: as the commands take it. (A listing under a prefix returns only keys
+// under it.)
+std::string NameUnder(const std::string& prefix, const std::string& key) {
+    const std::string under = JoinKeyPrefix(prefix, "");
+    return key.compare(0, under.size(), under) == 0 ? key.substr(under.size()) : key;
+}
+
 // Why put does not store Name as Key: an empty name leaves the prefix alone as the key (which
 // the module reads as a folder) or no key at all (a request on the bucket itself); a key ending in
 // "/" is one a listing split at "/" never shows; one XML cannot carry no listing can return.
@@ -232,7 +240,7 @@ int Run(const TOptions& o) {
             return Fail(key.empty() ? "put" : "put " + KeyText(key), problem);
         }
         if (!S3PutObject(connection, account, o.Bucket, key, o.Access, source, date)) return Fail("put " + key, connection.LastError());
-        std::printf("%s\t%s\n", KeyText(key).c_str(), LocalText(date).c_str());
+        std::printf("%s\t%s\n", KeyText(o.Words[2]).c_str(), LocalText(date).c_str());
         return 0;
     }
     if (command == "get") {
@@ -243,7 +251,7 @@ int Run(const TOptions& o) {
         if (S3GetObjectToFile(connection, account, o.Bucket, key, o.Words[2], modified) / 100 != 2) {
             return Fail("get " + key, connection.LastError());
         }
-        std::printf("%s\t%s\n", KeyText(key).c_str(), LocalText(modified).c_str());
+        std::printf("%s\t%s\n", KeyText(o.Words[1]).c_str(), LocalText(modified).c_str());
         return 0;
     }
     if (command == "list") {
@@ -253,7 +261,7 @@ int Run(const TOptions& o) {
             return Fail("list", connection.LastError());
         // In the map's order, the module's.
         for (const auto& [key, obj] : objects) {
-            std::printf("%s\t%lld\t%s\t%s%s\n", KeyText(obj->Key).c_str(), static_cast<long long>(obj->Size),
+            std::printf("%s\t%lld\t%s\t%s%s\n", KeyText(NameUnder(o.Prefix, obj->Key)).c_str(), static_cast<long long>(obj->Size),
                         LocalText(obj->LastModified).c_str(), KeyText(obj->ETag).c_str(), obj->Kind == okFolder ? "\tfolder" : "");
         }
         return 0;
