@@ -16,6 +16,7 @@ const FilesystemStore = require('s3rver/lib/stores/filesystem');
 const S3Error = require('s3rver/lib/models/error');
 const S3Object = require('s3rver/lib/models/object');
 const { announcedDigests, checkDigests } = require('./digests');
+const { pauseAt } = require('./pause');
 
 const SUFFIX = '._S3rver_';
 // The file beside an object that holds its key; a body being received (PART) is named after its
@@ -485,6 +486,7 @@ class SafeStore extends FilesystemStore {
     const objectPath = this.getResourcePath(bucket, key, 'object');
     await fs.mkdirp(path.dirname(objectPath));
     const { partPath, size, md5 } = await this.receiveWhole(object.content, objectPath);
+    await pauseAt('put-received');
     try {
       await this.withObject(bucket, key, async () => {
         const folder = await this.stage(bucket, key, { partPath, md5, metadata: object.metadata, upload });
@@ -703,6 +705,7 @@ class SafeStore extends FilesystemStore {
       if (md5 !== part.etag) throw invalidPart();
       files.push(file);
     }
+    await pauseAt('complete-checked');
     const [key, metadata] = await Promise.all([
       fs.readFile(path.join(uploadDir, 'key')).then(data => data.toString()),
       fs.readFile(path.join(uploadDir, 'metadata')).then(JSON.parse),
