@@ -192,9 +192,11 @@ function notRegular(file) {
 }
 
 // A file of the store opened for reading as it is: never a link followed, never blocked on a FIFO,
-// and a regular file or nothing (ENOTREGULAR); a missing file is ENOENT.
+// and a regular file or nothing (ENOTREGULAR); a missing file is ENOENT. Its descriptor and its
+// status.
 async function openRegular(file) {
   let fd;
+  let stat;
   try {
     fd = await fs.open(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW);
   } catch (err) {
@@ -202,24 +204,26 @@ async function openRegular(file) {
     throw err;
   }
   try {
-    if (!(await fs.fstat(fd)).isFile()) throw notRegular(file);
+    stat = await fs.fstat(fd);
+    if (!stat.isFile()) throw notRegular(file);
   } catch (err) {
     await fs.close(fd);
     throw err;
   }
-  return fd;
+  return { fd, stat };
 }
 
 // The bytes of a small file of the store (at most Limit), opened as openRegular opens it.
 async function readRegular(file, limit) {
-  const fd = await openRegular(file);
+  const { fd, stat } = await openRegular(file);
   try {
-    const buffer = Buffer.alloc(limit + 1);
+    const buffer = Buffer.alloc(Math.min(stat.size, limit) + 1);
     let length = 0;
-    for (let got; length <= limit && (got = (await fs.read(fd, buffer, length, buffer.length - length, length)).bytesRead) > 0;) {
+    for (let got; length < buffer.length && (got = (await fs.read(fd, buffer, length, buffer.length - length, length)).bytesRead) > 0;) {
       length += got;
     }
     if (length > limit) throw new Error(`${path.basename(file)} is larger than ${limit} bytes`);
+    if (length === buffer.length) throw new Error(`${path.basename(file)} grew while it was read`);
     return buffer.subarray(0, length);
   } finally {
     await fs.close(fd);
@@ -665,8 +669,9 @@ class SafeStore extends FilesystemStore {
   async standingObject(bucket, key, { forListing = false } = {}) {
     const file = resource => this.getResourcePath(bucket, key, resource);
     let fd;
+    let stat;
     try {
-      fd = await openRegular(file('object'));
+      ({ fd, stat } = await openRegular(file('object')));
     } catch (err) {
       if (err.code === 'ENOENT') throw err;
       const damaged = damagedObject(bucket, key, `its body: ${err.code === 'ENOTREGULAR' ? err.message : err.code || err.message}`);
@@ -674,12 +679,12 @@ class SafeStore extends FilesystemStore {
       throw damaged;
     }
     try {
-      const [stat] = await Promise.all([fs.fstat(fd), fs.lstat(file('key'))]);
+      await fs.lstat(file('key'));
       let md5 = null;
       try {
         md5 = (await readRegular(file('object.md5'), 32)).toString('latin1');
-      } catch (err) {
-        if (err.code !== 'ENOENT' && err.code !== 'ENOTREGULAR') throw err;
+      } catch {
+        // Missing, not a regular file, too long: the body's own is known.
       }
       if (!/^[0-9a-f]{32}$/.test(md5 || '')) md5 = await fdMd5(fd);
       let stored;
@@ -771,9 +776,9 @@ class SafeStore extends FilesystemStore {
     if (!/^[0-9a-f]{32}$/.test(String(uploadId))) throw noSuchUpload();
     let owner;
     try {
-      owner = (await fs.readFile(path.join(folder, 'key'))).toString('utf8');
+      owner = (await readRegular(path.join(folder, 'key'), 4096)).toString('utf8');
     } catch (err) {
-      if (err.code === 'ENOENT') throw noSuchUpload();
+      if (err.code === 'ENOENT' || err.code === 'ENOTDIR' || err.code === 'ENOTREGULAR') throw noSuchUpload();
       throw err;
     }
     if (key !== undefined && owner !== key) throw noSuchUpload();
@@ -797,7 +802,7 @@ class SafeStore extends FilesystemStore {
     for (const number of numbers) {
       let fd;
       try {
-        fd = await openRegular(path.join(folder, String(number)));
+        ({ fd } = await openRegular(path.join(folder, String(number))));
       } catch (err) {
         if (err.code === 'ENOENT' || err.code === 'ENOTREGULAR') continue;  // aborted or completed meanwhile, or no part of ours
         throw err;
@@ -826,10 +831,11 @@ class SafeStore extends FilesystemStore {
     for (const uploadId of ids.filter(id => /^[0-9a-f]{32}$/.test(id))) {
       const keyFile = path.join(root, uploadId, 'key');
       try {
-        const [key, stat] = await Promise.all([fs.readFile(keyFile), fs.stat(keyFile)]);
+        const [key, stat] = await Promise.all([readRegular(keyFile, 4096), fs.lstat(keyFile)]);
         uploads.push({ key: key.toString('utf8'), uploadId, initiated: stat.mtime });
       } catch (err) {
-        if (err.code !== 'ENOENT') throw err;  // completed or aborted meanwhile
+        // Completed or aborted meanwhile, or no upload of ours.
+        if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR' && err.code !== 'ENOTREGULAR') throw err;
       }
     }
     return uploads.sort((a, b) => byteCompare(a.key, b.key) || a.initiated - b.initiated ||
@@ -885,7 +891,7 @@ class SafeStore extends FilesystemStore {
           if (!Number.isInteger(part.number) || part.number < 1 || part.number > 10000) throw invalidPart();
           let fd;
           try {
-            fd = await openRegular(path.join(uploadDir, String(part.number)));
+            ({ fd } = await openRegular(path.join(uploadDir, String(part.number))));
           } catch (err) {
             if (err.code === 'ENOENT' || err.code === 'ENOTREGULAR') throw invalidPart();
             throw err;
