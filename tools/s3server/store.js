@@ -17,7 +17,7 @@ const S3Error = require('s3rver/lib/models/error');
 const S3Object = require('s3rver/lib/models/object');
 const { announcedDigests, checkDigests } = require('./digests');
 const { Gate, Serial } = require('./locks');
-const { pauseAt, reached } = require('./pause');
+const { pauseAt } = require('./pause');
 
 const SUFFIX = '._S3rver_';
 // The file beside an object that holds its key; a body being received (PART) is named after its
@@ -475,7 +475,6 @@ class SafeStore extends FilesystemStore {
 
   // A bucket is deleted while no write into it goes on, and only when it holds no object then.
   async deleteBucket(bucket) {
-    reached('bucket-delete');
     return this.buckets.exclusive(bucket, async () => {
       if (!(await this.getBucket(bucket))) throw noSuchBucket(bucket);
       if ((await this.index(bucket).inOrder()).length) {
@@ -788,7 +787,6 @@ class SafeStore extends FilesystemStore {
   // An aborted upload is gone with every part it holds; a Complete or a part on its way finishes
   // first.
   async abortUpload(bucket, key, uploadId) {
-    reached('abort');
     await this.uploads.run(`${bucket}/${uploadId}`, async () => {
       await fs.remove(await this.uploadFolder(bucket, uploadId, key));
     });
