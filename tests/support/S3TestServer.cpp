@@ -1,5 +1,6 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/S3RawExchange.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/SanitizedBuild.h"
 
@@ -181,6 +182,16 @@ int TNodeServer::Stop(int signal) {
     while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
     }
     FPid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int TNodeServer::StopWithin(int signal, std::chrono::milliseconds limit) {
+    if (FPid <= 0) return -1;
+    kill(FPid, signal);
+    int status = 0;
+    const bool ended = WaitForProgram(FPid, status, limit);
+    FPid = -1;
+    if (!ended) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -5,6 +5,7 @@
 // that accepts connections and never answers.
 #include "tests/support/TempFolder.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ public:
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
     // Sends the signal and waits for the program's end: its exit code, 128 + N when signal N ended it.
     int Stop(int signal);
+    // The same, but a program still running Limit after the signal is killed: -1 then.
+    int StopWithin(int signal, std::chrono::milliseconds limit);
 
 private:
     pid_t FPid = -1;

@@ -2,15 +2,18 @@
 // a multi-object delete names keys, and when the disk fails or the server ends at any of its writes.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/S3Boto3.h"
 #include "tests/support/S3RawExchange.h"
 #include "tests/support/S3Requests.h"
 #include "tests/support/S3StoredObjects.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -783,6 +786,259 @@ TEST(LocalS3ServerStore, WhatAStoppedServerLeftHalfIsFinishedOrGoneBeforeItIsSer
     EXPECT_EQ(std::vector<std::string>{}, Unfinished(fs::path(data)));
     EXPECT_FALSE(fs::exists(test::S3ObjectFile(data, Bucket, "keyless", "object")));
 }
+
+// A server of tools/s3server on a folder of its own, whose requests the test may hold at a named
+// step (VELMORA_S3SERVER_PAUSE): Hold the step, send the request, wait until it is Held there, put
+// another request in, and Release it.
+class THeldServer {
+public:
+    THeldServer() : FServer(StartOn(FData, {}, {"VELMORA_S3SERVER_PAUSE=" + FControl})) {}
+    int Port() const { return FServer->Port(); }
+    std::string Endpoint() const { return FServer->BaseUrl(); }
+    std::string Data() const { return FData; }
+    const TTempFolder& Folder() const { return FFolder; }
+    void Hold(const std::string& step) const { TTempFolder::Write(FControl, step + "\n"); }
+    bool Held() const {
+        return test::WaitUntil([&] { return fs::exists(FControl + ".paused"); }, std::chrono::seconds(30));
+    }
+    // Whether a request has been made to wait behind the one held.
+    bool Waiting() const {
+        return TTempFolder::Read(FControl + ".reached").find("waiting\n") != std::string::npos;
+    }
+    void Release() const { fs::remove(FControl); }
+    // SIGTERM, and the server's exit code if it ended within a bound; -1 if it had to be killed.
+    int Terminate() { return FServer->StopWithin(SIGTERM, std::chrono::seconds(30)); }
+
+private:
+    TTempFolder FFolder;
+    std::string FData = (fs::absolute(FFolder.Path()) / "data").string();
+    std::string FControl = (fs::absolute(FFolder.Path()) / "pause").string();
+    std::unique_ptr<test::TNodeServer> FServer;
+};
+
+// A request sent on a thread of its own, answered later.
+class TSent {
+public:
+    explicit TSent(std::function<TRawAnswer()> send)
+        : FThread([this, send] {
+              FAnswer = send();
+              FDone = true;
+          }) {}
+    ~TSent() {
+        if (FThread.joinable()) FThread.join();
+    }
+    bool Done() const { return FDone; }
+    const TRawAnswer& Answer() {
+        if (FThread.joinable()) FThread.join();
+        return FAnswer;
+    }
+
+private:
+    TRawAnswer FAnswer;
+    std::atomic<bool> FDone{false};
+    std::thread FThread;
+};
+
+std::string Completion(const std::vector<std::pair<int, std::string>>& parts) {
+    std::string xml = "<CompleteMultipartUpload>";
+    for (const auto& [number, body] : parts) {
+        xml += "<Part><PartNumber>" + std::to_string(number) + "</PartNumber><ETag>\"" + Md5Hex(body) + "\"</ETag></Part>";
+    }
+    return xml + "</CompleteMultipartUpload>";
+}
+
+std::string Describe(const TRawAnswer& answer) {
+    return std::to_string(answer.Status) + (answer.ErrorCode().empty() ? "" : " " + answer.ErrorCode());
+}
+
+// Requests that meet on one upload or one bucket, each held at the step where the other gets in:
+// whichever goes first, the two answers are a pair S3 could give and what stands is what they
+// say. A part uploaded again while a Complete naming it by its first ETag is being joined, an
+// abort of that upload, a bucket's DELETE while a PUT into it is being received; and an upload's
+// id given on another key, with its Complete and with a part (boto3's own requests). TERM stops the
+// server after each.
+enum TRace { rCompleteAndPart, rCompleteAndAbort, rBucketDeleteAndPut, rCompleteOnAnotherKey, rPartOnAnotherKey };
+struct TRaceCase {
+    const char* What;
+    TRace Race;
+};
+
+class LocalS3ServerRaces : public ::testing::TestWithParam<TRaceCase> {};
+
+TEST_P(LocalS3ServerRaces, AnswerAsS3AndKeepWhatTheyAnswered) {
+    const TRaceCase& c = GetParam();
+    THeldServer server;
+    const int port = server.Port();
+    const std::string one = "the first part|", two = "the second part|", again = "the second part, again|";
+    std::string upload;
+    if (c.Race != rBucketDeleteAndPut) {
+        upload = UploadWithPart(port, "keyA", one);
+        ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("keyA"), "partNumber=2&uploadId=" + upload, {}, two).Status);
+    }
+    // Holds the first request at Step, sends the second once it is held, and lets the first go on
+    // once the second is answered or waits behind it.
+    const auto race = [&](const std::string& step, std::function<TRawAnswer()> first, std::function<TRawAnswer()> second) {
+        server.Hold(step);
+        TSent held(std::move(first));
+        EXPECT_TRUE(server.Held()) << "never held at " << step;
+        TSent other(std::move(second));
+        EXPECT_TRUE(test::WaitUntil([&] { return other.Done() || server.Waiting(); }, std::chrono::seconds(30)));
+        server.Release();
+        return std::make_pair(held.Answer(), other.Answer());
+    };
+    switch (c.Race) {
+    case rCompleteAndPart: {
+        const auto [complete, part] = race(
+            "complete-checked",
+            [&] { return SendSigned(port, "POST", ObjectPath("keyA"), "uploadId=" + upload, {}, Completion({{1, one}, {2, two}})); },
+            [&] { return SendSigned(port, "PUT", ObjectPath("keyA"), "partNumber=2&uploadId=" + upload, {}, again); });
+        // The Complete began first: it stores the parts it named, and the upload is gone.
+        EXPECT_EQ("200", Describe(complete)) << complete.Body;
+        EXPECT_EQ("404 NoSuchUpload", Describe(part)) << part.Body;
+        const TRawAnswer stored = SendSigned(port, "GET", ObjectPath("keyA"));
+        EXPECT_EQ(one + two, stored.Body);
+        EXPECT_EQ(XmlText(Element(complete.Body, "ETag")), stored.Header("ETag"));
+        break;
+    }
+    case rCompleteAndAbort: {
+        const auto [complete, abort] = race(
+            "complete-checked",
+            [&] { return SendSigned(port, "POST", ObjectPath("keyA"), "uploadId=" + upload, {}, Completion({{1, one}, {2, two}})); },
+            [&] { return SendSigned(port, "DELETE", ObjectPath("keyA"), "uploadId=" + upload); });
+        const TRawAnswer stored = SendSigned(port, "GET", ObjectPath("keyA"));
+        const std::string pair = Describe(complete) + " / " + Describe(abort);
+        EXPECT_TRUE(pair == "200 / 404 NoSuchUpload" || pair == "404 NoSuchUpload / 204") << pair;
+        EXPECT_EQ(complete.Status == 200 ? 200 : 404, stored.Status);
+        if (complete.Status == 200) {
+            EXPECT_EQ(one + two, stored.Body);
+        }
+        EXPECT_EQ(404, SendSigned(port, "GET", ObjectPath("keyA"), "uploadId=" + upload).Status);
+        break;
+    }
+    case rBucketDeleteAndPut: {
+        const auto [put, removed] = race(
+            "put-received", [&] { return SendSigned(port, "PUT", ObjectPath("keyA"), "", {}, one); },
+            [&] { return SendSigned(port, "DELETE", std::string("/") + Bucket); });
+        const std::string pair = Describe(put) + " / " + Describe(removed);
+        EXPECT_TRUE(pair == "200 / 409 BucketNotEmpty" || pair == "404 NoSuchBucket / 204") << pair;
+        const TRawAnswer stored = SendSigned(port, "GET", ObjectPath("keyA"));
+        if (put.Status == 200) {
+            EXPECT_EQ(one, stored.Body) << stored.Head;
+        } else {
+            EXPECT_EQ("404 NoSuchBucket", Describe(stored));
+        }
+        break;
+    }
+    case rCompleteOnAnotherKey:
+    case rPartOnAnotherKey: {
+        if (!test::HasBoto3()) GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
+        const std::string call = c.Race == rCompleteOnAnotherKey
+            ? "run('keyB', lambda: s3.complete_multipart_upload(Bucket=b, Key='keyB', UploadId=u, MultipartUpload={'Parts': "
+              "[{'PartNumber': 1, 'ETag': '\"" + Md5Hex(one) + "\"'}]})['Key'])\n"
+            : "run('keyB', lambda: s3.upload_part(Bucket=b, Key='keyB', UploadId=u, PartNumber=2, Body=b'a stray part')['ETag'])\n";
+        const test::TProgramRun run = test::RunBoto3(server.Endpoint(), "u = '" + upload + "'\n" + call + R"(
+run('parts of keyA', lambda: [(p['PartNumber'], p['Size']) for p in s3.list_parts(Bucket=b, Key='keyA', UploadId=u)['Parts']])
+run('parts of keyB', lambda: s3.list_parts(Bucket=b, Key='keyB', UploadId=u)['Parts'])
+for key in ['keyA', 'keyB']:
+    run(key, lambda: s3.head_object(Bucket=b, Key=key)['ETag'])
+)");
+        ASSERT_EQ(0, run.Exit) << run.Err;
+        EXPECT_EQ("keyB 404 NoSuchUpload\nparts of keyA [(1, " + std::to_string(one.size()) + "), (2, " +
+                      std::to_string(two.size()) + ")]\nparts of keyB 404 NoSuchUpload\nkeyA 404 404\nkeyB 404 404\n",
+                  run.Out);
+        break;
+    }
+    }
+    EXPECT_EQ(0, server.Terminate());
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocalS3ServerRaces,
+                         ::testing::Values(TRaceCase{"CompleteAndPartOfIt", rCompleteAndPart},
+                                           TRaceCase{"CompleteAndAbort", rCompleteAndAbort},
+                                           TRaceCase{"BucketDeleteAndPutIntoIt", rBucketDeleteAndPut},
+                                           TRaceCase{"CompleteOnAnotherKey", rCompleteOnAnotherKey},
+                                           TRaceCase{"PartOnAnotherKey", rPartOnAnotherKey}),
+                         [](const ::testing::TestParamInfo<TRaceCase>& info) { return std::string(info.param.What); });
+
+// What may stand in the place of one of an object's files (a FIFO, a link to a file of the test's
+// own, a folder, an empty file): the object fails alone, at once and as S3 fails, never hanging a
+// request or the server's end; its neighbour is served, and every listing (REST versions 1 and 2,
+// SOAP, velmora-s3 list) lists the bucket with each object it lists whole (its size and its body's
+// ETag). An object whose body cannot be read is passed over; one whose MD5 cannot be read is
+// served with its body's.
+enum TStandIn { sFifo, sLink, sFolder, sEmpty };
+struct TStandInCase {
+    const char* What;
+    const char* File;
+    TStandIn Kind;
+    int Status;  // the object's own GET and HEAD
+};
+
+class LocalS3ServerObjectFiles : public ::testing::TestWithParam<TStandInCase> {};
+
+TEST_P(LocalS3ServerObjectFiles, OneStandingInFailsItsObjectAlone) {
+    const TStandInCase& c = GetParam();
+    THeldServer server;
+    const int port = server.Port();
+    const std::string victim = "the victim's body", neighbour = "the neighbour's body";
+    ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("victim"), "", {}, victim).Status);
+    ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("neighbour"), "", {}, neighbour).Status);
+    const std::string file = test::S3ObjectFile(server.Data(), Bucket, "victim", c.File);
+    const std::string outside = server.Folder().File("outside.txt");
+    TTempFolder::Write(outside, "not the server's");
+    fs::remove(file);
+    switch (c.Kind) {
+    case sFifo: ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600)); break;
+    case sLink: fs::create_symlink(outside, file); break;
+    case sFolder: fs::create_directory(file); break;
+    case sEmpty: TTempFolder::Write(file, ""); break;
+    }
+    const bool listed = std::string(c.File) != "object";
+    const auto get = [&](const std::string& method, const std::string& key) {
+        return test::ExchangeRaw(port, SignedRequest(port, method, ObjectPath(key)), false, std::chrono::seconds(20));
+    };
+    // More GETs than the server has threads for its files: none of them holds one.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("GET " + std::to_string(i));
+        const TRawAnswer answer = get("GET", "victim");
+        EXPECT_EQ(c.Status, answer.Status) << answer.Head << answer.Body;
+        if (c.Status == 200) {
+            EXPECT_EQ(victim, answer.Body);
+            EXPECT_EQ("\"" + Md5Hex(victim) + "\"", answer.Header("ETag"));
+        } else {
+            EXPECT_EQ("InternalError", answer.ErrorCode()) << answer.Body;
+        }
+    }
+    EXPECT_EQ(c.Status, get("HEAD", "victim").Status);
+    EXPECT_EQ(neighbour, get("GET", "neighbour").Body);
+    const std::vector<std::string> keys = listed ? std::vector<std::string>{"neighbour", "victim"} : std::vector<std::string>{"neighbour"};
+    for (const auto& [name, listing] : {std::pair{"REST version 1", RestListing(port, false)}, std::pair{"REST version 2", RestListing(port, true)},
+                                        std::pair{"SOAP", SoapListing(port)}, std::pair{"velmora-s3 list", ToolListing(server.Endpoint(), "")}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ("", listing.Failure);
+        EXPECT_EQ(keys, listing.Keys);
+    }
+    const TRawAnswer page = SendSigned(port, "GET", std::string("/") + Bucket, "list-type=2");
+    std::vector<std::string> etags, sizes;
+    for (const std::string& body : listed ? std::vector<std::string>{neighbour, victim} : std::vector<std::string>{neighbour}) {
+        etags.push_back("&quot;" + Md5Hex(body) + "&quot;");
+        sizes.push_back(std::to_string(body.size()));
+    }
+    EXPECT_EQ(etags, Elements(page.Body, "ETag")) << page.Body;
+    EXPECT_EQ(sizes, Elements(page.Body, "Size")) << page.Body;
+    EXPECT_EQ(0, server.Terminate());
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocalS3ServerObjectFiles,
+                         ::testing::Values(TStandInCase{"FifoBody", "object", sFifo, 500},
+                                           TStandInCase{"LinkBody", "object", sLink, 500},
+                                           TStandInCase{"FolderBody", "object", sFolder, 500},
+                                           TStandInCase{"FifoMetadata", "metadata.json", sFifo, 500},
+                                           TStandInCase{"EmptyMetadata", "metadata.json", sEmpty, 500},
+                                           TStandInCase{"LinkMetadata", "metadata.json", sLink, 500},
+                                           TStandInCase{"EmptyMd5", "object.md5", sEmpty, 200},
+                                           TStandInCase{"FifoMd5", "object.md5", sFifo, 200}),
+                         [](const ::testing::TestParamInfo<TStandInCase>& info) { return std::string(info.param.What); });
 
 }  // namespace
 }  // namespace velmora

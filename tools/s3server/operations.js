@@ -229,7 +229,7 @@ async function listObjects(ctx, bucket, version2) {
   await bucketExists(ctx, bucket);
   const listing = JSON.stringify([bucket, prefix, delimiter, encodingType || '']);
   const after = version2 ? (token !== undefined ? continuationOf(token, listing) : startAfter || '') : marker;
-  const items = await ctx.store.listKeys(bucket, { prefix, delimiter, startAfter: after });
+  const items = await ctx.store.listEntries(bucket, { prefix, delimiter, startAfter: after });
   const { page, more } = await ctx.store.standingPage(bucket, items, maxKeys);
   const truncated = page.length > 0 && more;
   const contents = page.filter(i => !i.prefix);
@@ -398,7 +398,7 @@ async function completeUpload(ctx, bucket, key) {
   for (const digest of digests) digest.hash.update(body);
   checkDigests(digests);
   const parts = completeRequest(body);
-  const { md5 } = await ctx.store.putObjectMultipart(bucket, queryValue(ctx, 'uploadId'), parts);
+  const { md5 } = await ctx.store.putObjectMultipart(bucket, key, queryValue(ctx, 'uploadId'), parts);
   ctx.type = 'application/xml';
   ctx.body = `<?xml version="1.0" encoding="UTF-8"?>\n<CompleteMultipartUploadResult xmlns="${S3_NS}">` +
     `<Location>${xmlEscape(ctx.href.split('?')[0])}</Location><Bucket>${xmlEscape(bucket)}</Bucket>` +
@@ -431,6 +431,14 @@ async function deleteObjects(ctx, bucket) {
   });
   ctx.type = 'application/xml';
   ctx.body = xml + '</DeleteResult>';
+}
+
+// UploadPart (PUT on a key with ?partNumber=&uploadId=): a part of an upload of that key alone; an
+// upload of another key is NoSuchUpload, as on S3.
+async function uploadPart(ctx) {
+  const { md5 } = await ctx.store.putPart(ctx.params.bucket, ctx.params.key, ctx.query.uploadId, ctx.query.partNumber, ctx.req);
+  ctx.etag = md5;
+  ctx.body = '';
 }
 
 // Runs before s3rver's router: the operations it has no route for.
@@ -479,6 +487,7 @@ async function missingOperations(ctx, next) {
 
 function installOperations(s3) {
   objectCtrl.getObject = getObject;
+  objectCtrl.uploadPart = uploadPart;
   // s3rver's router is its last middleware; ours goes just before it.
   const router = s3.middleware.length - 1;
   if (s3.middleware[router].router === undefined) throw new Error("s3rver's router is not its last middleware");

@@ -381,7 +381,7 @@ async function soapListBucket(store, opts, p, str) {
   const maxKeys = Math.min(asked, opts.pageSize);
   // One sorted run of keys and common prefixes, as S3 pages through them; metadata is read for
   // the page only.
-  const items = await store.listKeys(bucket, { prefix, delimiter, startAfter: marker });
+  const items = await store.listEntries(bucket, { prefix, delimiter, startAfter: marker });
   const { page, more: truncated } = await store.standingPage(bucket, items, maxKeys);
   for (const item of page.filter(i => !i.prefix)) {
     item.object = { key: item.key, size: item.meta['content-length'], metadata: item.meta,

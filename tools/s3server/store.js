@@ -16,6 +16,8 @@ const FilesystemStore = require('s3rver/lib/stores/filesystem');
 const S3Error = require('s3rver/lib/models/error');
 const S3Object = require('s3rver/lib/models/object');
 const { announcedDigests, checkDigests } = require('./digests');
+const { Gate, Serial } = require('./locks');
+const { pauseAt } = require('./pause');
 
 const SUFFIX = '._S3rver_';
 // The file beside an object that holds its key; a body being received (PART) is named after its
@@ -138,16 +140,6 @@ class KeyIndex {
   }
 }
 
-function fileMd5(file) {
-  return new Promise((resolve, reject) => {
-    const md5Context = crypto.createHash('md5');
-    fs.createReadStream(file)
-      .on('error', reject)
-      .on('data', chunk => md5Context.update(chunk))
-      .on('end', () => resolve(md5Context.digest('hex')));
-  });
-}
-
 // What of a request's metadata an object keeps: the headers S3 stores and the user's own.
 function storedMetadata(metadata = {}) {
   const kept = {};
@@ -163,6 +155,102 @@ function unlinkIfThere(file) {
   } catch (err) {
     if (err.code !== 'ENOENT') throw err;
   }
+}
+
+// Whether what the server writes is flushed to the disk before it is answered as stored; only a
+// measure of what the flushes cost turns it off (VELMORA_S3SERVER_NO_FLUSH=1).
+const FLUSH = process.env.VELMORA_S3SERVER_NO_FLUSH !== '1';
+
+// Flushes a file or a folder (its names) to the disk.
+async function flush(file) {
+  if (!FLUSH) return;
+  const fd = await fs.open(file, fs.constants.O_RDONLY);
+  try {
+    await fs.fsync(fd);
+  } finally {
+    await fs.close(fd);
+  }
+}
+
+// Writes Data into a new file, on the disk before it is closed.
+async function writeFlushed(file, data) {
+  const fd = await fs.open(file, 'wx');
+  try {
+    await fs.writeFile(fd, data);
+    if (FLUSH) await fs.fsync(fd);
+  } finally {
+    await fs.close(fd);
+  }
+}
+
+// One of an object's files that is not a regular file of its own (a FIFO, a link, a folder): the
+// object cannot be served, and fails alone.
+function notRegular(file) {
+  const err = new Error(`${path.basename(file)} is not a regular file`);
+  err.code = 'ENOTREGULAR';
+  return err;
+}
+
+// A file of the store opened for reading as it is: never a link followed, never blocked on a FIFO,
+// and a regular file or nothing (ENOTREGULAR); a missing file is ENOENT. Its descriptor and its
+// status.
+async function openRegular(file) {
+  let fd;
+  let stat;
+  try {
+    fd = await fs.open(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW);
+  } catch (err) {
+    if (err.code === 'ELOOP') throw notRegular(file);
+    throw err;
+  }
+  try {
+    stat = await fs.fstat(fd);
+    if (!stat.isFile()) throw notRegular(file);
+  } catch (err) {
+    await fs.close(fd);
+    throw err;
+  }
+  return { fd, stat };
+}
+
+// The bytes of a small file of the store (at most Limit), opened as openRegular opens it.
+async function readRegular(file, limit) {
+  const { fd, stat } = await openRegular(file);
+  try {
+    const buffer = Buffer.alloc(Math.min(stat.size, limit) + 1);
+    let length = 0;
+    for (let got; length < buffer.length && (got = (await fs.read(fd, buffer, length, buffer.length - length, length)).bytesRead) > 0;) {
+      length += got;
+    }
+    if (length > limit) throw new Error(`${path.basename(file)} is larger than ${limit} bytes`);
+    if (length === buffer.length) throw new Error(`${path.basename(file)} grew while it was read`);
+    return buffer.subarray(0, length);
+  } finally {
+    await fs.close(fd);
+  }
+}
+
+// The MD5 of what the file opened as Fd holds, read from its start; the file stays open.
+function fdMd5(fd) {
+  return new Promise((resolve, reject) => {
+    const md5Context = crypto.createHash('md5');
+    fs.createReadStream(null, { fd, start: 0, autoClose: false })
+      .on('error', reject)
+      .on('data', chunk => md5Context.update(chunk))
+      .on('end', () => resolve(md5Context.digest('hex')));
+  });
+}
+
+// An object whose files cannot be read as the server wrote them: S3's InternalError for its own
+// requests; a listing passes it over, or lists it from what can be known.
+function damagedObject(bucket, key, why) {
+  const err = new S3Error('InternalError', 'We encountered an internal error. Please try again.');
+  err.damaged = `the object ${JSON.stringify(key)} of the bucket ${bucket} cannot be read (${why})`;
+  return err;
+}
+
+function noSuchBucket(bucket) {
+  return new S3Error('NoSuchBucket', 'The specified bucket does not exist', { BucketName: bucket });
 }
 
 // The names in Folder, read at once; none when there is no such folder.
@@ -188,6 +276,8 @@ class SafeStore extends FilesystemStore {
     this.indexes = new Map();  // bucket -> its KeyIndex, read from disk once
     this.objectLocks = new Map();  // "bucket/key" -> the end of the steps queued on that object
     this.unfinished = new Map();  // "bucket/key" -> a committed version whose files are not all in place
+    this.buckets = new Gate();  // a bucket's delete alone, the writes into it together
+    this.uploads = new Serial();  // "bucket/uploadId": its parts' arrival, its Complete and its abort one at a time
     // Ends the tag of each part file this server makes, which its reading of a folder keeps.
     this.runTag = crypto.randomBytes(4).toString('hex');
   }
@@ -383,9 +473,29 @@ class SafeStore extends FilesystemStore {
     return super.getBucket(bucket);
   }
 
+  // A bucket is deleted while no write into it goes on, and only when it holds no object then.
   async deleteBucket(bucket) {
-    this.indexes.delete(bucket);
-    return super.deleteBucket(bucket);
+    return this.buckets.exclusive(bucket, async () => {
+      if (!(await this.getBucket(bucket))) throw noSuchBucket(bucket);
+      if ((await this.index(bucket).inOrder()).length) {
+        throw new S3Error('BucketNotEmpty', 'The bucket you tried to delete is not empty', { BucketName: bucket });
+      }
+      this.indexes.delete(bucket);
+      return super.deleteBucket(bucket);
+    });
+  }
+
+  // Runs Work, a write into Bucket, with no delete of the bucket meanwhile; NoSuchBucket when it
+  // is not there.
+  async intoBucket(bucket, work) {
+    return this.buckets.shared(bucket, async () => {
+      if (!(await this.getBucket(bucket))) throw noSuchBucket(bucket);
+      return work();
+    });
+  }
+
+  async initiateUpload(bucket, key, uploadId, metadata) {
+    return this.intoBucket(bucket, () => super.initiateUpload(bucket, key, uploadId, metadata));
   }
 
   reset() {
@@ -462,6 +572,12 @@ class SafeStore extends FilesystemStore {
       const announced = request && request.headers['content-length'];
       if (request && (!request.complete || (announced !== undefined && size !== Number(announced)))) throw incomplete();
       checkDigests(digests);
+      try {
+        await flush(partPath);
+      } catch (err) {
+        writeError = err;
+        throw err;
+      }
     } catch (err) {
       await fs.remove(partPath).catch(() => {});  // what stays is removed at the next start
       // The server's own failure (a full disk, a file too large) is no fault of the client's
@@ -480,11 +596,16 @@ class SafeStore extends FilesystemStore {
   // (InternalError); after it the new version stands, in the index too, and its files are moved
   // into place and its folder removed (by the next step on the object, or the next start, should
   // that be cut short). Upload names the multipart upload the version completes, which goes with it.
-  async putObject(object, upload = '') {
+  async putObject(object) {
+    return this.intoBucket(object.bucket, () => this.writeObject(object));
+  }
+
+  // PutObject's work, in a bucket held.
+  async writeObject(object, upload = '') {
     const { bucket, key } = object;
     const objectPath = this.getResourcePath(bucket, key, 'object');
-    await fs.mkdirp(path.dirname(objectPath));
     const { partPath, size, md5 } = await this.receiveWhole(object.content, objectPath);
+    await pauseAt('put-received');
     try {
       await this.withObject(bucket, key, async () => {
         const folder = await this.stage(bucket, key, { partPath, md5, metadata: object.metadata, upload });
@@ -509,35 +630,93 @@ class SafeStore extends FilesystemStore {
     try {
       await fs.mkdir(folder);
       await fs.rename(partPath, path.join(folder, 'object'));
-      await fs.writeFile(path.join(folder, 'object.md5'), md5);
-      await fs.writeFile(path.join(folder, 'metadata.json'), JSON.stringify(storedMetadata(metadata), null, 2));
-      await fs.writeFile(path.join(folder, 'key'), key);
-      if (upload) await fs.writeFile(path.join(folder, 'upload'), upload);
+      await writeFlushed(path.join(folder, 'object.md5'), md5);
+      await writeFlushed(path.join(folder, 'metadata.json'), JSON.stringify(storedMetadata(metadata), null, 2));
+      await writeFlushed(path.join(folder, 'key'), key);
+      if (upload) await writeFlushed(path.join(folder, 'upload'), upload);
+      // Every file of the version is on the disk before the rename that commits it.
+      await flush(folder);
       await fs.rename(folder, committed);
     } catch (err) {
       await fs.remove(folder).catch(() => {});  // else removed at the next start
       throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
     }
+    // The commit itself: should the flush fail, the version stands all the same (it is served
+    // from here on), and a restart finds it whole if the rename was kept.
+    await flush(path.dirname(committed)).catch(err => {
+      process.stderr.write(`s3server: the folder of the bucket ${bucket} cannot be flushed (${err.code || err.message})\n`);
+    });
     return committed;
   }
 
   // An object stands while its body and its key are there; an object's metadata is read alone among
   // the steps on it.
-  async getMetadata(bucket, key) {
-    return this.withObject(bucket, key, () => this.standingMetadata(bucket, key));
+  async getMetadata(bucket, key, options) {
+    return this.withObject(bucket, key, async () => {
+      const { metadata, fd } = await this.standingObject(bucket, key, options);
+      await fs.close(fd);
+      return metadata;
+    });
   }
 
-  async standingMetadata(bucket, key) {
-    const [metadata] = await Promise.all([super.getMetadata(bucket, key), fs.stat(this.getResourcePath(bucket, key, 'key'))]);
-    return metadata;
+  // The object standing at Key: its metadata and its body, opened (Fd); ENOENT when there is none.
+  // Each of its files is opened as it is, never through a link or blocking, and only a regular file
+  // is read: an object whose body is not one is damaged (S3's InternalError, with the reason in
+  // Damaged); one whose MD5 is missing or not one the server wrote has its body's; one whose
+  // metadata cannot be read is damaged, or has none at all when its listing asks (ForListing),
+  // which needs only its size and ETag.
+  async standingObject(bucket, key, { forListing = false } = {}) {
+    const file = resource => this.getResourcePath(bucket, key, resource);
+    let fd;
+    let stat;
+    try {
+      ({ fd, stat } = await openRegular(file('object')));
+    } catch (err) {
+      if (err.code === 'ENOENT') throw err;
+      const damaged = damagedObject(bucket, key, `its body: ${err.code === 'ENOTREGULAR' ? err.message : err.code || err.message}`);
+      process.stderr.write(`s3server: ${damaged.damaged}\n`);
+      throw damaged;
+    }
+    try {
+      await fs.lstat(file('key'));
+      let md5 = null;
+      try {
+        md5 = (await readRegular(file('object.md5'), 32)).toString('latin1');
+      } catch {
+        // Missing, not a regular file, too long: the body's own is known.
+      }
+      if (!/^[0-9a-f]{32}$/.test(md5 || '')) md5 = await fdMd5(fd);
+      let stored;
+      try {
+        stored = JSON.parse((await readRegular(file('metadata.json'), 1 << 20)).toString('utf8'));
+        if (!stored || typeof stored !== 'object' || Array.isArray(stored)) throw new Error('not an object');
+      } catch (err) {
+        if (err.code === 'ENOENT') stored = {};
+        else if (forListing) stored = {};
+        else throw damagedObject(bucket, key, `its metadata: ${err.code || err.message}`);
+      }
+      const metadata = {
+        ...stored,
+        etag: JSON.stringify(md5),
+        'last-modified': stat.mtime.toUTCString(),
+        'content-length': stat.size,
+      };
+      return { metadata, fd };
+    } catch (err) {
+      await fs.close(fd);
+      if (err.damaged) process.stderr.write(`s3server: ${err.damaged}\n`);
+      throw err;
+    }
   }
 
+  // A damaged object stands all the same: it may be deleted.
   async existsObject(bucket, key) {
     try {
       await this.getMetadata(bucket, key);
       return true;
     } catch (err) {
       if (err.code === 'ENOENT') return false;
+      if (err.damaged) return true;
       throw err;
     }
   }
@@ -547,13 +726,9 @@ class SafeStore extends FilesystemStore {
   // end", or { suffix } for the last bytes): the object comes with the span it resolves to, and
   // without content when no byte of it is in the object (S3's InvalidRange).
   async getObject(bucket, key, { range } = {}) {
-    const objectPath = this.getResourcePath(bucket, key, 'object');
     let opened;
     try {
-      opened = await this.withObject(bucket, key, async () => {
-        const metadata = await this.standingMetadata(bucket, key);
-        return { metadata, fd: await fs.open(objectPath, 'r') };
-      });
+      opened = await this.withObject(bucket, key, () => this.standingObject(bucket, key));
     } catch (err) {
       if (err.code === 'ENOENT') return null;
       throw err;
@@ -570,7 +745,7 @@ class SafeStore extends FilesystemStore {
     if (span && span.end < span.start) {
       await fs.close(fd);
     } else {
-      content = fs.createReadStream(objectPath, span ? { fd, start: span.start, end: span.end } : { fd });
+      content = fs.createReadStream(null, span ? { fd, start: span.start, end: span.end } : { fd, start: 0 });
     }
     const object = new S3Object(bucket, key, content, metadata);
     if (span) object.range = span;
@@ -600,18 +775,21 @@ class SafeStore extends FilesystemStore {
     if (!/^[0-9a-f]{32}$/.test(String(uploadId))) throw noSuchUpload();
     let owner;
     try {
-      owner = (await fs.readFile(path.join(folder, 'key'))).toString('utf8');
+      owner = (await readRegular(path.join(folder, 'key'), 4096)).toString('utf8');
     } catch (err) {
-      if (err.code === 'ENOENT') throw noSuchUpload();
+      if (err.code === 'ENOENT' || err.code === 'ENOTDIR' || err.code === 'ENOTREGULAR') throw noSuchUpload();
       throw err;
     }
     if (key !== undefined && owner !== key) throw noSuchUpload();
     return folder;
   }
 
-  // An aborted upload is gone with every part it holds.
+  // An aborted upload is gone with every part it holds; a Complete or a part on its way finishes
+  // first.
   async abortUpload(bucket, key, uploadId) {
-    await fs.remove(await this.uploadFolder(bucket, uploadId, key));
+    await this.uploads.run(`${bucket}/${uploadId}`, async () => {
+      await fs.remove(await this.uploadFolder(bucket, uploadId, key));
+    });
   }
 
   // The parts an upload of Key holds, by number, each with its size, ETag and time.
@@ -620,12 +798,18 @@ class SafeStore extends FilesystemStore {
     const numbers = (await fs.readdir(folder)).filter(name => /^[1-9][0-9]*$/.test(name)).map(Number).sort((a, b) => a - b);
     const parts = [];
     for (const number of numbers) {
-      const file = path.join(folder, String(number));
+      let fd;
       try {
-        const [stat, md5] = await Promise.all([fs.stat(file), fileMd5(file)]);
-        parts.push({ number, size: stat.size, modified: stat.mtime, etag: `"${md5}"` });
+        ({ fd } = await openRegular(path.join(folder, String(number))));
       } catch (err) {
-        if (err.code !== 'ENOENT') throw err;  // aborted or completed meanwhile
+        if (err.code === 'ENOENT' || err.code === 'ENOTREGULAR') continue;  // aborted or completed meanwhile, or no part of ours
+        throw err;
+      }
+      try {
+        const [stat, md5] = await Promise.all([fs.fstat(fd), fdMd5(fd)]);
+        parts.push({ number, size: stat.size, modified: stat.mtime, etag: `"${md5}"` });
+      } finally {
+        await fs.close(fd);
       }
     }
     return parts;
@@ -645,73 +829,85 @@ class SafeStore extends FilesystemStore {
     for (const uploadId of ids.filter(id => /^[0-9a-f]{32}$/.test(id))) {
       const keyFile = path.join(root, uploadId, 'key');
       try {
-        const [key, stat] = await Promise.all([fs.readFile(keyFile), fs.stat(keyFile)]);
+        const [key, stat] = await Promise.all([readRegular(keyFile, 4096), fs.lstat(keyFile)]);
         uploads.push({ key: key.toString('utf8'), uploadId, initiated: stat.mtime });
       } catch (err) {
-        if (err.code !== 'ENOENT') throw err;  // completed or aborted meanwhile
+        // Completed or aborted meanwhile, or no upload of ours.
+        if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR' && err.code !== 'ENOTREGULAR') throw err;
       }
     }
     return uploads.sort((a, b) => byteCompare(a.key, b.key) || a.initiated - b.initiated ||
       (a.uploadId < b.uploadId ? -1 : 1));
   }
 
-  // A part is kept only whole: one cut short leaves the part uploaded before it, if any.
-  async putPart(bucket, uploadId, partNumber, content) {
-    const uploadDir = await this.uploadFolder(bucket, uploadId);
-    if (!/^[0-9]+$/.test(String(partNumber)) || Number(partNumber) < 1 || Number(partNumber) > 10000) {
-      throw new S3Error('InvalidArgument', 'Part number must be an integer between 1 and 10000, inclusive',
-        { ArgumentName: 'partNumber', ArgumentValue: String(partNumber) });
-    }
-    const partPath = path.join(uploadDir, String(Number(partNumber)));
-    const received = await this.receiveWhole(content, partPath);
-    try {
-      await fs.rename(received.partPath, partPath);
-    } catch (err) {
-      await fs.remove(received.partPath);
-      // An upload aborted or completed while the part was on its way is NoSuchUpload.
-      if (err.code === 'ENOENT') await this.uploadFolder(bucket, uploadId);
-      throw err;
-    }
-    return { size: received.size, md5: received.md5 };
+  // A part is kept only whole: one cut short leaves the part uploaded before it, if any. It goes
+  // into place between the steps on its upload, so a Complete joins the parts it checked.
+  async putPart(bucket, key, uploadId, partNumber, content) {
+    return this.intoBucket(bucket, async () => {
+      const uploadDir = await this.uploadFolder(bucket, uploadId, key);
+      if (!/^[0-9]+$/.test(String(partNumber)) || Number(partNumber) < 1 || Number(partNumber) > 10000) {
+        throw new S3Error('InvalidArgument', 'Part number must be an integer between 1 and 10000, inclusive',
+          { ArgumentName: 'partNumber', ArgumentValue: String(partNumber) });
+      }
+      const partPath = path.join(uploadDir, String(Number(partNumber)));
+      const received = await this.receiveWhole(content, partPath);
+      try {
+        await this.uploads.run(`${bucket}/${uploadId}`, async () => {
+          // An upload aborted or completed while the part was on its way is NoSuchUpload.
+          await this.uploadFolder(bucket, uploadId, key);
+          await fs.rename(received.partPath, partPath);
+          await flush(uploadDir).catch(() => {});  // the part stands; a restart may lose it, as its upload's leftovers
+        });
+      } catch (err) {
+        await fs.remove(received.partPath).catch(() => {});
+        throw err;
+      }
+      return { size: received.size, md5: received.md5 };
+    });
   }
 
   // A Complete names each part by its number, in ascending order, and by the ETag its upload was
   // answered with; the object is the parts so named, joined, or nothing is stored (S3's
-  // InvalidPartOrder and InvalidPart) and the upload stays for another Complete.
-  async putObjectMultipart(bucket, uploadId, parts) {
-    const uploadDir = await this.uploadFolder(bucket, uploadId);
-    const invalidPart = () => new S3Error('InvalidPart',
-      'One or more of the specified parts could not be found.  The part may not have been uploaded, ' +
-      "or the specified entity tag may not match the part's entity tag.");
-    for (let i = 1; i < parts.length; i++) {
-      if (!(parts[i].number > parts[i - 1].number)) {
-        throw new S3Error('InvalidPartOrder',
-          'The list of parts was not in ascending order. Parts must be ordered by part number.');
+  // InvalidPartOrder and InvalidPart) and the upload stays for another Complete. The upload is
+  // Key's; its parts are read from the files whose MD5 was checked, opened once, and no part,
+  // abort or other Complete of the upload comes between.
+  async putObjectMultipart(bucket, key, uploadId, parts) {
+    return this.intoBucket(bucket, () => this.uploads.run(`${bucket}/${uploadId}`, async () => {
+      const uploadDir = await this.uploadFolder(bucket, uploadId, key);
+      const invalidPart = () => new S3Error('InvalidPart',
+        'One or more of the specified parts could not be found.  The part may not have been uploaded, ' +
+        "or the specified entity tag may not match the part's entity tag.");
+      for (let i = 1; i < parts.length; i++) {
+        if (!(parts[i].number > parts[i - 1].number)) {
+          throw new S3Error('InvalidPartOrder',
+            'The list of parts was not in ascending order. Parts must be ordered by part number.');
+        }
       }
-    }
-    const files = [];
-    for (const part of parts) {
-      if (!Number.isInteger(part.number) || part.number < 1 || part.number > 10000) throw invalidPart();
-      const file = path.join(uploadDir, String(part.number));
-      let md5;
+      const opened = [];
       try {
-        md5 = await fileMd5(file);
-      } catch (err) {
-        if (err.code === 'ENOENT') throw invalidPart();
-        throw err;
+        for (const part of parts) {
+          if (!Number.isInteger(part.number) || part.number < 1 || part.number > 10000) throw invalidPart();
+          let fd;
+          try {
+            ({ fd } = await openRegular(path.join(uploadDir, String(part.number))));
+          } catch (err) {
+            if (err.code === 'ENOENT' || err.code === 'ENOTREGULAR') throw invalidPart();
+            throw err;
+          }
+          opened.push(fd);
+          if (await fdMd5(fd) !== part.etag) throw invalidPart();
+        }
+        await pauseAt('complete-checked');
+        const metadata = JSON.parse((await readRegular(path.join(uploadDir, 'metadata'), 1 << 20)).toString('utf8'));
+        const joined = async function* () {
+          for (const fd of opened) yield* fs.createReadStream(null, { fd, start: 0, autoClose: false });
+        };
+        // The upload is gone with the version it makes, never before, never without it.
+        return await this.writeObject(new S3Object(bucket, key, Readable.from(joined()), metadata), path.basename(uploadDir));
+      } finally {
+        await Promise.all(opened.map(fd => fs.close(fd).catch(() => {})));
       }
-      if (md5 !== part.etag) throw invalidPart();
-      files.push(file);
-    }
-    const [key, metadata] = await Promise.all([
-      fs.readFile(path.join(uploadDir, 'key')).then(data => data.toString()),
-      fs.readFile(path.join(uploadDir, 'metadata')).then(JSON.parse),
-    ]);
-    const joined = async function* () {
-      for (const file of files) yield* fs.createReadStream(file);
-    };
-    // The upload is gone with the version it makes, never before, never without it.
-    return this.putObject(new S3Object(bucket, key, Readable.from(joined()), metadata), path.basename(uploadDir));
+    }));
   }
 
   // The body goes first: without it the object is gone, whatever of its other files a failure or a
@@ -727,47 +923,76 @@ class SafeStore extends FilesystemStore {
     });
   }
 
-  // The keys and common prefixes after StartAfter under Prefix, in S3's (byte) order; no
-  // metadata is read, so a page of a large bucket costs only its own objects.
-  async listKeys(bucket, { prefix = '', delimiter = '', startAfter = '' } = {}) {
-    const items = [];
-    for (const key of await this.index(bucket).inOrder()) {
-      if (!key.startsWith(prefix)) continue;
-      const at = delimiter ? key.indexOf(delimiter, prefix.length) : -1;
-      const entry = at === -1 ? key : key.slice(0, at + delimiter.length);
-      if (byteCompare(entry, startAfter) <= 0) continue;
-      // The keys under one common prefix come together in order: it is listed once.
-      if (at !== -1 && items.length && items[items.length - 1].key === entry) continue;
-      items.push(at === -1 ? { key } : { key: entry, prefix: true });
-    }
-    return items;
+  // The keys and common prefixes after StartAfter under Prefix, in S3's (byte) order, one at a time
+  // as they are asked for; no metadata is read. Each is found by a search for where the key before
+  // it stands now, so a page costs its own entries wherever it starts, and what changes between
+  // two is seen as it stands.
+  async listEntries(bucket, { prefix = '', delimiter = '', startAfter = '' } = {}) {
+    const index = this.index(bucket);
+    await index.inOrder();
+    return (function* () {
+      let last = null;  // the last key looked at
+      let lastEntry = null;
+      for (;;) {
+        const keys = index.keys;
+        let i;
+        if (last === null) {
+          const after = place(keys, startAfter);
+          i = Math.max(after.found ? after.at + 1 : after.at, place(keys, prefix).at);
+        } else {
+          const at = place(keys, last);
+          i = at.found ? at.at + 1 : at.at;
+        }
+        let item = null;
+        for (; i < keys.length && !item; i++) {
+          const key = keys[i];
+          last = key;
+          // The keys under Prefix come together in order: past them, the listing ends.
+          if (!key.startsWith(prefix)) return;
+          const at = delimiter ? key.indexOf(delimiter, prefix.length) : -1;
+          const entry = at === -1 ? key : key.slice(0, at + delimiter.length);
+          if (byteCompare(entry, startAfter) <= 0) continue;
+          // The keys under one common prefix come together in order: it is listed once.
+          if (at !== -1 && entry === lastEntry) continue;
+          lastEntry = entry;
+          item = at === -1 ? { key } : { key: entry, prefix: true };
+        }
+        if (!item) return;
+        yield item;
+      }
+    }());
   }
 
-  // A page of Items (listKeys's) standing when read: the first MaxKeys of them, each key with its
-  // object's metadata, a key whose object has gone since the index was read passed over for the
-  // next; More tells whether one more stands after them.
-  async standingPage(bucket, items, maxKeys) {
+  // A page of Entries (listEntries's) standing when read: the first MaxKeys of them, each key with
+  // its object's metadata, a key whose object has gone since the index was read, or cannot be read
+  // at all, passed over for the next; More tells whether one more stands after them.
+  async standingPage(bucket, entries, maxKeys) {
     const page = [];
-    let at = 0;
+    const it = entries[Symbol.iterator]();
+    let done = false;
     const read = async wanted => {
-      const batch = items.slice(at, at + wanted);
-      at += batch.length;
-      return (await Promise.all(batch.map(item => (item.prefix ? item : this.getMetadata(bucket, item.key).then(
+      const batch = [];
+      while (batch.length < wanted && !done) {
+        const next = it.next();
+        if (next.done) done = true;
+        else batch.push(next.value);
+      }
+      return (await Promise.all(batch.map(item => (item.prefix ? item : this.getMetadata(bucket, item.key, { forListing: true }).then(
         meta => ({ key: item.key, meta }),
         err => {
-          if (err.code === 'ENOENT') return null;
+          if (err.code === 'ENOENT' || err.damaged) return null;
           throw err;
         }))))).filter(Boolean);
     };
-    while (page.length < maxKeys && at < items.length) page.push(...await read(maxKeys - page.length));
+    while (page.length < maxKeys && !done) page.push(...await read(maxKeys - page.length));
     let more = false;
-    while (!more && at < items.length) more = (await read(1)).length > 0;
+    while (!more && !done) more = (await read(1)).length > 0;
     return { page, more };
   }
 
   async listObjects(bucket, options) {
     const { maxKeys = Infinity } = options;
-    const items = await this.listKeys(bucket, options);
+    const items = [...await this.listEntries(bucket, options)];
     const { page, more } = await this.standingPage(bucket, items.filter(i => !i.prefix), maxKeys);
     return {
       objects: page.map(({ key, meta }) => new S3Object(bucket, key, null, meta)),
