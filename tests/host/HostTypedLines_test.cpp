@@ -192,6 +192,49 @@ INSTANTIATE_TEST_SUITE_P(Commands, HostTypedLineAt, ::testing::ValuesIn(Commands
                              return name;
                          });
 
+// Whatever holds the mouse is said first, before the state of the control a line aims at: a hidden
+// control during each hold answers with the hold, pointed at or acted on, and the session goes on.
+TEST_F(HostTypedLines, AHoldIsSaidBeforeTheHiddenControlALineAimsAt) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Apply, Undo;
+        const char* Why;  // the refusal after "Grid_Categories is out of reach: "
+    } holds[] = {
+        {"caption-drag", {"press HostMainWindow 300 -10"}, {"release HostMainWindow"}, "moving or sizing holds the mouse"},
+        {"menu", {"expect-menu", "rclick Grid_DItems 300 100"}, {"key Escape"}, "the open menu holds the mouse"},
+        {"held-button", {"press Grid_DItems 300 100"}, {"release Grid_DItems 300 100"},
+         "the button held by press holds the mouse (release it first)"},
+        {"caption-button", {"press HostMainWindow 1012 -11"}, {"release HostMainWindow 500 300"},
+         "the caption button holds the mouse"},
+    };
+    const std::vector<std::string> aimed = {"click Grid_Categories", "treelist-click Grid_Categories 0",
+                                            "wheel Grid_Categories 1", "focus Grid_Categories",
+                                            "set Grid_Categories Visible True"};
+    std::vector<std::string> lines = {"set Grid_Categories Visible False"};
+    std::string errors;
+    std::vector<std::string> order;
+    for (const auto& hold : holds) {
+        lines.push_back("echo " + std::string(hold.Name));
+        order.push_back(lines.back());
+        lines.insert(lines.end(), hold.Apply.begin(), hold.Apply.end());
+        for (const std::string& line : aimed) {
+            lines.push_back(line);
+            errors += "velmora-host: (standard input):" + std::to_string(lines.size()) +
+                      ": Grid_Categories is out of reach: " + hold.Why + "\n";
+        }
+        lines.insert(lines.end(), hold.Undo.begin(), hold.Undo.end());
+    }
+    // Still hidden: set, too, was refused each time.
+    lines.push_back("check Grid_Categories Visible False");
+    lines.push_back("echo held");
+    order.push_back(lines.back());
+    order.push_back("host shut-down ends");
+    THostRun session = Typed(lines);
+    EXPECT_EQ(0, session.ExitCode) << session.Errors;
+    EXPECT_EQ(errors, session.Errors);
+    EXPECT_TRUE(session.InOrder(order)) << session.Text();
+}
+
 // A failed menu line closes the menu it ran in, as Escape would: no menu is open after it, and the
 // next menu and modal form the session announces are met, not taken for the old menu's.
 TEST_F(HostTypedLines, AFailedMenuLineClosesItsMenu) {
