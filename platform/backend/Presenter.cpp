@@ -363,13 +363,14 @@ std::string MouseHolder() {
     if (std::string loop = win::MouseLoopHolding(); !loop.empty()) return loop;
     // An open menu keeps the mouse and the keys: a click outside it only closes it, and is eaten.
     if (vcl::ActivePopupMenu()) return "the open menu";
+    // A press holds the mouse while the window it went down on keeps the capture: once a modal
+    // form took the mouse, the button held no longer holds anything and clicks reach that form.
+    HWND capture = GetCapture();
+    if (!capture) return std::string();
     if (IsButtonHeld()) return HeldButton;
     // A press held by capture alone, such as one a person makes with the real pointer.
-    if (HWND capture = GetCapture()) {
-        TControl* holder = FindControl(capture);
-        return holder && !holder->Name().empty() ? holder->Name() : "a window holding the capture";
-    }
-    return std::string();
+    TControl* holder = FindControl(capture);
+    return holder && !holder->Name().empty() ? holder->Name() : "a window holding the capture";
 }
 
 }  // namespace
