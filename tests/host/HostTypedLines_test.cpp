@@ -71,11 +71,13 @@ const TPlaceCase Places[] = {
      [](const std::string&) { return std::vector<std::string>{"press HostMainWindow 300 -10"}; },
      [](const std::string&) { return std::vector<std::string>{"release HostMainWindow"}; }},
     // The grid's command menu, open until Escape: it keeps the clicks and the keys.
-    {TPlace::Menu, "menu", [](const std::string&) { return std::vector<std::string>{"expect-menu", "rclick Grid_DItems 300 100"}; },
+    {TPlace::Menu, "menu",
+     [](const std::string&) { return std::vector<std::string>{"expect-menu", "rclick Grid_DItems 300 100"}; },
      [](const std::string&) { return std::vector<std::string>{"key Escape"}; }},
     // The button held down on the categories grid, which keeps the mouse until the release and
     // takes the focus, so the keys go there.
-    {TPlace::HeldButton, "held-button", [](const std::string&) { return std::vector<std::string>{"press Grid_Categories"}; },
+    {TPlace::HeldButton, "held-button",
+     [](const std::string&) { return std::vector<std::string>{"press Grid_Categories"}; },
      [](const std::string&) { return std::vector<std::string>{"release Grid_Categories"}; }},
     // The minimise button held, let go off it: nothing is minimised.
     {TPlace::CaptionButton, "caption-button",
