@@ -351,11 +351,36 @@ bool IsShownForScript(TControl& control, const std::string& name, std::string& e
     return true;
 }
 
+namespace {
+
+const char* const HeldButton = "the button held by press";
+
+// What holds the mouse now, as a refusal names it; empty when nothing does. In the order a
+// person meets them: the innermost first.
+std::string MouseHolder() {
+    // A loop first: the press that began a caption drag holds the button too, but the loop is
+    // what takes the clicks.
+    if (std::string loop = win::MouseLoopHolding(); !loop.empty()) return loop;
+    // An open menu keeps the mouse and the keys: a click outside it only closes it, and is eaten.
+    if (vcl::ActivePopupMenu()) return "the open menu";
+    // A press holds the mouse while the window it went down on keeps the capture: once a modal
+    // form took the mouse, the button held no longer holds anything and clicks reach that form.
+    HWND capture = GetCapture();
+    if (!capture) return std::string();
+    if (IsButtonHeld()) return HeldButton;
+    // A press held by capture alone, such as one a person makes with the real pointer.
+    TControl* holder = FindControl(capture);
+    return holder && !holder->Name().empty() ? holder->Name() : "a window holding the capture";
+}
+
+}  // namespace
+
 bool ReachesControl(TControl& control, const std::string& name, TScriptReach reach, std::string& error) {
-    // A loop holding the mouse (a caption drag, a held scroll bar) takes every click and key until
-    // the button goes up: nothing else can be pointed at or chosen meanwhile.
-    if (const std::string loop = win::MouseLoopHolding(); !loop.empty()) {
-        error = name + " is out of reach: " + loop + " holds the mouse";
+    // Whatever holds the mouse (a caption drag, a held scroll bar, an open menu, the held button)
+    // takes every click until it lets go: nothing else can be pointed at or chosen meanwhile.
+    if (const std::string holder = MouseHolder(); !holder.empty()) {
+        error = name + " is out of reach: " + holder + " holds the mouse";
+        if (holder == HeldButton) error += " (release it first)";
         return false;
     }
     // Set may still change a hidden or disabled control's own properties, but only where a person

@@ -103,12 +103,14 @@ bool IsShownForScript(TControl& control, const std::string& name, std::string& e
 // now. Surroundings: as Direct, but the control itself may be hidden or disabled (set changes its
 // own properties, Visible and Enabled among them).
 enum class TScriptReach { Pointer, Direct, Surroundings };
-// The one check of every line aimed at a control: no loop holds the mouse (a caption drag), the
-// control is shown and enabled, and (but for the pointer) its window, or that of the nearest
-// control around it that has one, takes input (nothing behind a modal form does; a control no
-// window holds yet is left to the command). When not, false with the reason, the control named as
-// Name: "Name is out of reach: moving or sizing holds the mouse", "Name is not visible", "Name is
-// on a form that is not shown", "Name is disabled", "Name takes no input: ...".
+// The one check of every line aimed at a control: nothing holds the mouse (a loop such as a
+// caption drag, an open menu, a capture: the button press holds, or another), the control is
+// shown and enabled, and (but for the pointer) its window, or that of the nearest control around
+// it that has one, takes input (nothing behind a modal form does; a control no window holds yet
+// is left to the command). When not, false with the reason, the control named as Name: "Name is
+// out of reach: moving or sizing holds the mouse" (or "the open menu", "the button held by press
+// ... (release it first)"), "Name is not visible", "Name is on a form that is not shown", "Name
+// is disabled", "Name takes no input: ...".
 bool ReachesControl(TControl& control, const std::string& name, TScriptReach reach, std::string& error);
 // ReachesControl on the control itself (Direct).
 bool TakesScriptInput(TControl& control, const std::string& name, std::string& error);

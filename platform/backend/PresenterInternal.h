@@ -17,6 +17,8 @@ bool ParseScriptNumber(const std::string& text, int& value, std::string& error);
 bool ScriptPointOf(const TWords& a, size_t first, TControl*& control, POINT& screen, std::string& error);
 // Whether keydown holds the key now.
 bool IsKeyHeld(WORD key);
+// Whether press holds the left button now.
+bool IsButtonHeld();
 // Writes one line where the presenter prints (SetPresenterOutput).
 void WritePresenterLine(const std::string& line);
 

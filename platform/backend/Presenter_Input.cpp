@@ -83,8 +83,12 @@ bool PostTypedText(TControl* named, const std::string& word, void (*post)(const 
 }
 
 // The point of a line that points at a control to act on it (a click, a press, a drag's start).
+// Whether the control can be reached comes before the point on it: what holds the mouse is said
+// first, whatever the control.
 bool EnabledPoint(const TWords& a, TControl*& control, POINT& screen, std::string& error) {
-    return ScriptPointOf(a, 1, control, screen, error) && ReachesControl(*control, a[0], TScriptReach::Pointer, error);
+    control = FindControlByPath(a[0], error);
+    return control && ReachesControl(*control, a[0], TScriptReach::Pointer, error) &&
+           ScriptPointOf(a, 1, control, screen, error);
 }
 
 bool Press(const TWords& a, std::string& e) {
@@ -134,6 +138,11 @@ bool Drag(const TWords& a, std::string& e) {
         if (e.empty()) e = "a drag takes 1 to 1000 steps, not " + a[5];
         return false;
     }
+    // The hand cannot press the button it holds, wherever it points.
+    if (Held().Button) {
+        e = "drag while the button is held (release it first)";
+        return false;
+    }
     TControl* control = nullptr;
     POINT from, to;
     if (!EnabledPoint(TWords{a[0], a[1], a[2]}, control, from, e) ||
@@ -141,10 +150,6 @@ bool Drag(const TWords& a, std::string& e) {
         return false;
     if (from.x == to.x && from.y == to.y) {
         e = "a drag of zero length";
-        return false;
-    }
-    if (Held().Button) {
-        e = "drag while the button is held (release it first)";
         return false;
     }
     win::PostMouseMove(from);
@@ -167,8 +172,10 @@ bool Wheel(const TWords& a, std::string& e) {
         e = "a wheel turns -100 to 100 notches, not 0: " + a[1];
         return false;
     }
+    // A wheel turned over a control reaches it as a click would: not while something holds the
+    // mouse, nor when the control is hidden or disabled.
     TControl* control = FindControlByPath(a[0], e);
-    if (!control) return false;
+    if (!control || !ReachesControl(*control, a[0], TScriptReach::Pointer, e)) return false;
     // At the last point when the mouse is over the control, else at its centre.
     POINT screen;
     POINT cursor;
@@ -329,6 +336,8 @@ bool KeyCommand(const std::string& text, std::string& error) {
 }  // namespace
 
 bool IsKeyHeld(WORD key) { return std::find(Held().Keys.begin(), Held().Keys.end(), key) != Held().Keys.end(); }
+
+bool IsButtonHeld() { return Held().Button; }
 
 void ResetHeldInput() { Held() = THeld{}; }
 

@@ -1,7 +1,8 @@
 // A person's session at the headless host: every typed line is answered and the session goes on.
 // A line aimed at a control no person could reach now (hidden itself, in a hidden or undocked
-// panel, disabled, while a caption drag holds the mouse) fails at its line saying why and changes
-// nothing; the keys go where the system sends them. Random walks of hiding, docking, focusing and
+// panel, disabled, while a caption drag, a held caption button, an open menu or the button press
+// holds keeps the mouse) fails at its line saying why and changes nothing; the keys go where the
+// system sends them. Random walks of hiding, docking, focusing and
 // typing end as they should. Over the D-Items commands' store, signed in to its workspace.
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HostRunner.h"
@@ -48,7 +49,7 @@ protected:
 };
 
 // Where the control stands when the line comes.
-enum class TPlace { Hidden, HiddenPanel, UndockedPanel, Disabled, CaptionDrag, Shown };
+enum class TPlace { Hidden, HiddenPanel, UndockedPanel, Disabled, CaptionDrag, Menu, HeldButton, CaptionButton, Shown };
 
 struct TPlaceCase {
     TPlace Place;
@@ -69,6 +70,21 @@ const TPlaceCase Places[] = {
     {TPlace::CaptionDrag, "caption-drag",
      [](const std::string&) { return std::vector<std::string>{"press HostMainWindow 300 -10"}; },
      [](const std::string&) { return std::vector<std::string>{"release HostMainWindow"}; }},
+    // The grid's command menu, open until Escape: it keeps the clicks and the keys.
+    {TPlace::Menu, "menu",
+     [](const std::string&) { return std::vector<std::string>{"expect-menu", "rclick Grid_DItems 300 100"}; },
+     [](const std::string&) { return std::vector<std::string>{"key Escape"}; }},
+    // The button held down on the categories grid, which keeps the mouse until the release and
+    // takes the focus, so the keys go there.
+    {TPlace::HeldButton, "held-button",
+     [](const std::string&) { return std::vector<std::string>{"press Grid_Categories"}; },
+     [](const std::string&) { return std::vector<std::string>{"release Grid_Categories"}; }},
+    // The minimise button held, let go off it: nothing is minimised.
+    {TPlace::CaptionButton, "caption-button",
+     [](const std::string&) { return std::vector<std::string>{"press HostMainWindow 1012 -11"}; },
+     [](const std::string&) {
+         return std::vector<std::string>{"release HostMainWindow 500 300", "check HostMainWindow WindowState wsNormal"};
+     }},
     // Last: what acts here changes what the checks of the others read.
     {TPlace::Shown, "shown", [](const std::string&) { return std::vector<std::string>{}; },
      [](const std::string&) { return std::vector<std::string>{}; }},
@@ -98,6 +114,7 @@ const TCommandCase Commands[] = {
     {"key", "CurrencyCombo", "focus CurrencyCombo", "key Up", false, "Text", "USD", "JPY"},
     {"drop", "Grid_Categories", "", "drop Grid_Categories notes.txt", true, "", "", ""},
     {"treelist-click", "Grid_Categories", "", "treelist-click Grid_Categories 0", true, "", "", ""},
+    {"wheel", "CurrencyCombo", "focus CurrencyCombo", "wheel CurrencyCombo 1", true, "Text", "USD", "JPY"},
 };
 
 // The refusal of an aimed line at a place; empty where it acts.
@@ -116,6 +133,13 @@ std::string Refusal(const TCommandCase& c, TPlace place) {
             // The press of the drag holds the button already.
             if (std::string(c.Command) == "press") return "press while the button is held (release it first)";
             return control + " is out of reach: moving or sizing holds the mouse";
+        case TPlace::Menu: return control + " is out of reach: the open menu holds the mouse";
+        case TPlace::HeldButton:
+            if (std::string(c.Command) == "press") return "press while the button is held (release it first)";
+            return control + " is out of reach: the button held by press holds the mouse (release it first)";
+        case TPlace::CaptionButton:
+            if (std::string(c.Command) == "press") return "press while the button is held (release it first)";
+            return control + " is out of reach: the caption button holds the mouse";
         case TPlace::Shown: break;
     }
     return std::string();
@@ -169,6 +193,49 @@ INSTANTIATE_TEST_SUITE_P(Commands, HostTypedLineAt, ::testing::ValuesIn(Commands
                                  if (*p != '-') name += *p;
                              return name;
                          });
+
+// Whatever holds the mouse is said first, before the state of the control a line aims at: a hidden
+// control during each hold answers with the hold, pointed at or acted on, and the session goes on.
+TEST_F(HostTypedLines, AHoldIsSaidBeforeTheHiddenControlALineAimsAt) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Apply, Undo;
+        const char* Why;  // the refusal after "Grid_Categories is out of reach: "
+    } holds[] = {
+        {"caption-drag", {"press HostMainWindow 300 -10"}, {"release HostMainWindow"}, "moving or sizing holds the mouse"},
+        {"menu", {"expect-menu", "rclick Grid_DItems 300 100"}, {"key Escape"}, "the open menu holds the mouse"},
+        {"held-button", {"press Grid_DItems 300 100"}, {"release Grid_DItems 300 100"},
+         "the button held by press holds the mouse (release it first)"},
+        {"caption-button", {"press HostMainWindow 1012 -11"}, {"release HostMainWindow 500 300"},
+         "the caption button holds the mouse"},
+    };
+    const std::vector<std::string> aimed = {"click Grid_Categories", "treelist-click Grid_Categories 0",
+                                            "wheel Grid_Categories 1", "focus Grid_Categories",
+                                            "set Grid_Categories Visible True"};
+    std::vector<std::string> lines = {"set Grid_Categories Visible False"};
+    std::string errors;
+    std::vector<std::string> order;
+    for (const auto& hold : holds) {
+        lines.push_back("echo " + std::string(hold.Name));
+        order.push_back(lines.back());
+        lines.insert(lines.end(), hold.Apply.begin(), hold.Apply.end());
+        for (const std::string& line : aimed) {
+            lines.push_back(line);
+            errors += "velmora-host: (standard input):" + std::to_string(lines.size()) +
+                      ": Grid_Categories is out of reach: " + hold.Why + "\n";
+        }
+        lines.insert(lines.end(), hold.Undo.begin(), hold.Undo.end());
+    }
+    // Still hidden: set, too, was refused each time.
+    lines.push_back("check Grid_Categories Visible False");
+    lines.push_back("echo held");
+    order.push_back(lines.back());
+    order.push_back("host shut-down ends");
+    THostRun session = Typed(lines);
+    EXPECT_EQ(0, session.ExitCode) << session.Errors;
+    EXPECT_EQ(errors, session.Errors);
+    EXPECT_TRUE(session.InOrder(order)) << session.Text();
+}
 
 // A failed menu line closes the menu it ran in, as Escape would: no menu is open after it, and the
 // next menu and modal form the session announces are met, not taken for the old menu's.

@@ -492,6 +492,30 @@ TEST_F(PresenterTest, BadWordsAreScriptErrorsNamingTheWordAndTheLine) {
     EXPECT_EQ("", FPrinted);
 }
 
+// A window that holds the capture with no press of the script's (a person's real pointer held on
+// it) keeps the mouse: a line aimed at a control fails naming it, and runs once the capture goes.
+TEST_F(PresenterTest, AWindowHoldingTheCaptureKeepsTheLinesAimedAtControls) {
+    const struct {
+        const char* Line;
+        const char* Error;
+    } cases[] = {
+        {"click ListForm 250 200\n", "test:1: ListForm is out of reach: List holds the mouse"},
+        {"rclick ListForm 250 200\n", "test:1: ListForm is out of reach: List holds the mouse"},
+        {"wheel List 1\n", "test:1: List is out of reach: List holds the mouse"},
+        {"focus List\n", "test:1: List is out of reach: List holds the mouse"},
+        {"set List Visible True\n", "test:1: List is out of reach: List holds the mouse"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        SetCapture(FList->Handle());
+        EXPECT_EQ(2, Run(c.Line));
+        EXPECT_EQ(c.Error, FErrors);
+        ReleaseCapture();
+        FErrors.clear();
+        EXPECT_EQ(0, Run(c.Line)) << FErrors;
+    }
+}
+
 // A form's own points may lie on its frame: its caption is at negative client coordinates.
 TEST_F(PresenterTest, AFormsPointsReachItsFrameButNotBeyondIt) {
     RECT window;
