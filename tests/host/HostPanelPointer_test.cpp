@@ -387,10 +387,11 @@ TEST_F(ModalFormOnXvfb, ClicksBehindAModalFormChangeNothingThereAndTheKeysGoToTh
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 
-// A drag in the D-Items grid, the button still held below the grid while the grid's menu opens the
-// wizard: the drag ends with it. Once the wizard is cancelled and the button let go elsewhere, the
-// pointer over another row with no button held selects nothing there.
-TEST_F(ModalFormOnXvfb, ADragInAGridEndsWhenItsMenuOpensTheWizard) {
+// A drag in the D-Items grid, the button still held below the grid, given a right click there: the
+// grid holds the mouse for the left button alone, so no menu opens (nor, from it, the wizard). Let go
+// elsewhere, the drag is over: the pointer over another row with no button held selects nothing
+// there. The right click opened the grid's menu in the middle of the drag.
+TEST_F(ModalFormOnXvfb, ARightClickDuringADragInAGridOpensNoMenuAndTheDragEndsAtTheRelease) {
     const RECT grid = Place("bounds Grid_DItems");
     const RECT rows{grid.left, grid.top + 20, grid.right, grid.top + 100};
     Host.MoveTo(POINT{grid.left + 80, grid.top + 48});
@@ -398,22 +399,12 @@ TEST_F(ModalFormOnXvfb, ADragInAGridEndsWhenItsMenuOpensTheWizard) {
     const POINT below{grid.left + 80, grid.bottom + 30};
     Host.MoveTo(below);
     TRealHostOnXvfb::Pause(300);
-    // The grid holds the mouse: its menu opens for a right click where the pointer is.
     Host.Click(below, 3);
-    ASSERT_EQ(1u, PopupsOnceThereAre(1).size()) << "the grid's menu; " << Host.State();
-    // "Create Design Item...", after two items and a line.
-    for (int i = 0; i < 3; ++i) Host.Key("Down");
-    Host.Key("Return");
-    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 1; }, 10000)) << "the wizard; " << Host.State();
-    const size_t wizardGone = Host.UncoveredDrawn(Wizard);
-    Host.Key("Escape");
-    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 0; }, 10000)) << "Escape cancels the wizard";
+    EXPECT_FALSE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Popups().empty() || Shown(Wizard) > 0; }, 1500))
+        << "a menu or the wizard opened; " << Host.State();
     Host.MoveTo(POINT{grid.right + 40, grid.bottom + 60});
     Host.Button(1, false);
-    // The rows as the host shows them once it drew what the wizard covered.
-    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.UncoveredDrawn(Wizard) > wizardGone; }, 10000))
-        << "the grid drawn again where the wizard was; " << Host.State();
-    const std::vector<COLORREF> before = Host.Pixels(rows);
+    const std::vector<COLORREF> before = SettledPixels(rows);
     Host.MoveTo(POINT{grid.left + 80, grid.top + 84});
     EXPECT_FALSE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(rows) != before; }, 1500))
         << "a move with no button held changed the grid's rows";
