@@ -991,7 +991,7 @@ protected:
         TTempFolder::Write(more, MoreDesignItems());
         StartSignedIn({"tools/run-samples/documents.xml", "tools/run-samples/ditems.xml", more},
                       "dock-width 1000\npump 500\nbounds CurrencyCombo\nbounds Grid_DItems\nbounds RefreshButton\n"
-                      "dock-rect\ntreelist-bounds Grid_DItems 0 \"D-Item ID\"\n");
+                      "treelist-bounds Grid_DItems 0 \"D-Item ID\"\n");
         if (HasFatalFailure() || IsSkipped()) return;
         const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
         ASSERT_TRUE(main.has_value());
