@@ -599,6 +599,8 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
         }
         case SDL_MOUSEWHEEL: {
             FXPointer = TXPointerEvent{};
+            // A sideways turn (X buttons 6 and 7) scrolls nothing here: no wheel message of no turn.
+            if (e.wheel.y == 0) break;
             POINT pt;
             GetCursorPos(&pt);
             win::PostMouseWheel(e.wheel.y * WHEEL_DELTA, pt);

@@ -3,6 +3,10 @@
 // itself (a script line) still feeds the loop; when the queue is empty they ask the tracking step
 // for more input instead of waiting on the clock.
 //
+// A loop keeps the whole mouse while it runs, as it keeps the keyboard: the moves and the release
+// it follows are its own, and every other button, the wheel and whatever a posted mouse message
+// would do go nowhere, so no control acts on them while the button holds a caption button or a bar.
+//
 // A loop keeps the keyboard while it runs: every key goes to it, and those it has no use for go
 // nowhere, so no control acts on a key pressed while the mouse holds a caption button or a bar.
 //
@@ -118,6 +122,10 @@ bool Within(HWND hwnd, TWindow* gone) {
     return w && (w == gone || IsAncestorOf(gone, w));
 }
 
+bool IsMouseMessage(UINT message) {
+    return (message >= WM_MOUSEFIRST && message <= WM_XBUTTONDBLCLK) || (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
+}
+
 bool IsKeyboardMessage(UINT message) {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
            (message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_COMPOSITION) || message == WM_IME_CHAR;
@@ -195,9 +203,9 @@ bool RunTrackingLoop(TWindow* w, const std::string& what, const std::function<bo
     filter = SetHook(WH_GETMESSAGE, [&](int code, WPARAM removing, LPARAM param) -> LRESULT {
         auto* m = reinterpret_cast<MSG*>(param);
         if (removing == PM_REMOVE && m->message != WM_NULL && m->message != WM_QUIT && !w->Destroyed && !self.Ended) {
-            // A key the loop has no use for is still the loop's.
-            const bool key = IsKeyboardMessage(m->message);
-            if (handle(*m) || key) m->message = WM_NULL;
+            // A key or a mouse message the loop has no use for is still the loop's.
+            const bool own = IsKeyboardMessage(m->message) || IsMouseMessage(m->message);
+            if (handle(*m) || own) m->message = WM_NULL;
         }
         return CallNextHookEx(filter, code, removing, param);
     });

@@ -49,6 +49,12 @@ struct TInputState {
     DWORD LastDownTime = 0;
     POINT LastDownPt;
     bool LastWasDouble = false;
+    // The button whose press took the capture (MK_ flags), while it stays down; the buttons whose
+    // press went nowhere meanwhile, until their release goes nowhere too.
+    WPARAM CaptureButton = 0;
+    WPARAM Swallowed = 0;
+    // The button pressed last, while it stays down.
+    WPARAM LastPressed = 0;
     TTracking Track;
     // The top-level window in context help mode; none when the mode is off.
     HWND ContextHelp = nullptr;
@@ -224,6 +230,33 @@ int ButtonKey(TMouseButton button) {
     return button == TMouseButton::Left ? VK_LBUTTON : button == TMouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
 }
 
+WPARAM ButtonFlag(TMouseButton button) {
+    return button == TMouseButton::Left ? MK_LBUTTON : button == TMouseButton::Right ? MK_RBUTTON : MK_MBUTTON;
+}
+
+// A button held down on the window that took the mouse at its press (a drag, a sizing, a loop of
+// the window system) keeps the whole mouse until it is let go: the other buttons and the wheel
+// reach nothing meanwhile, as a hand busy with the drag cannot mean them.
+bool ButtonHoldsTheMouse() {
+    const TInputState& s = Input();
+    return s.CaptureButton && (MouseKeys() & s.CaptureButton) && GetCapture();
+}
+
+// Whether a press or release of the button goes nowhere: made while another button holds the
+// mouse, and the release of a press that went nowhere, however late it comes.
+bool SwallowsButton(TMouseButton button, bool down) {
+    TInputState& s = Input();
+    const WPARAM flag = ButtonFlag(button);
+    const bool another = ButtonHoldsTheMouse() && s.CaptureButton != flag;
+    if (down) {
+        if (another) s.Swallowed |= flag;
+        return another;
+    }
+    const bool pressedInVain = (s.Swallowed & flag) != 0;
+    s.Swallowed &= ~flag;
+    return another || pressedInVain;
+}
+
 bool IsDoubleClick(const TMouseTarget& t, UINT message, const TInputRecord& r) {
     TInputState& s = Input();
     const bool nonClient = t.Hit != HTCLIENT;
@@ -244,7 +277,10 @@ void CookMouseButton(const TInputRecord& r, std::vector<MSG>& out) {
     const auto button = TMouseButton(r.Data1 & 0xFF);
     const bool down = r.Data2 != 0;
     Input().Cursor = r.Pt;
+    const bool swallowed = SwallowsButton(button, down);
     SetKey(ButtonKey(button), down);
+    if (swallowed) return;
+    if (down) Input().LastPressed = ButtonFlag(button);
     const UINT message = ButtonMessage(button, down);
     TMouseTarget t = MouseTargetAt(r.Pt);
     // Help is asked with the left button in the window that asked for it; any other press goes
@@ -306,6 +342,7 @@ TWindow* KeyboardTarget(bool orActive) {
 }
 
 void CookMouseWheel(const TInputRecord& r, std::vector<MSG>& out) {
+    if (ButtonHoldsTheMouse()) return;
     TWindow* target = KeyboardTarget(true);
     if (!target) return;
     MSG m;
@@ -639,9 +676,9 @@ void TrackMoveSize(TWindow* w, LRESULT hit, std::optional<POINT> pressedAt) {
                 }
                 return true;
             }
-            if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) return false;
+            // Every other mouse message is the loop's as well.
             if (m.message == WM_MOUSEMOVE && m.hwnd == hwnd) follow();
-            return true;
+            return false;
         },
         [&] { return cancelled || finished || GetCapture() != hwnd || !Down(VK_LBUTTON); },
         [&] {
@@ -743,6 +780,8 @@ HWND SetCapture(HWND hwnd) {
     const HWND previous = s.Capture;
     if (!FindWindowOf(hwnd) || previous == hwnd) return previous;
     s.Capture = hwnd;
+    // Taken at a press (the press's handler takes it), the mouse is that button's while it is down.
+    s.CaptureButton = MouseKeys() & s.LastPressed;
     // Whatever takes the mouse (a menu, a drag) ends context help before its input comes.
     if (s.ContextHelp) EndContextHelpMode(false);
     EndTrackingLoopsOf(previous);
@@ -754,6 +793,7 @@ BOOL ReleaseCapture() {
     TInputState& s = Input();
     const HWND previous = s.Capture;
     s.Capture = nullptr;
+    s.CaptureButton = 0;
     EndTrackingLoopsOf(previous);
     if (TWindow* old = FindWindowOf(previous)) SendTo(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;

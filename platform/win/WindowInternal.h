@@ -193,8 +193,8 @@ void RecalcNonClient(TWindow* window);
 
 // Tracking loops (Tracking.cpp): runs until done answers true; the window holds the capture
 // before it starts. Every message retrieved meanwhile, by the loop or by a step that pumps itself,
-// goes to handle first (true: taken, not dispatched); keyboard messages are taken whatever it
-// answers. When the window loses the capture or its top-level window the activation, or the window
+// goes to handle first (true: taken, not dispatched); keyboard and mouse messages are taken
+// whatever it answers. When the window loses the capture or its top-level window the activation, or the window
 // is about to be hidden, moved or destroyed, the loop ends at once, before whatever took them runs:
 // its filter goes and lost undoes the drag as Escape would (it may run inside SetCapture,
 // ReleaseCapture, an activation or the window's change). False when it ended without done.

@@ -49,9 +49,12 @@ protected:
     void StartSignedIn(const std::vector<std::string>& samples, const std::string& more = Places) {
         const std::string store = Host.Folder().File("portal.db");
         ASSERT_TRUE(velmora::test::RunFixtureTool("velmora-portal", {"--store", store, "create"}, Host.Folder()));
+        // A sample under the source tree, or a file a test wrote.
         for (const std::string& records : samples)
             ASSERT_TRUE(velmora::test::RunFixtureTool(
-                "velmora-portal", {"--store", store, "load", velmora::test::SourceDir() + "/" + records}, Host.Folder()));
+                "velmora-portal",
+                {"--store", store, "load", records.starts_with("/") ? records : velmora::test::SourceDir() + "/" + records},
+                Host.Folder()));
         const std::string options = Host.Folder().File("root/.local/share/Korvex2004/Options/Velmora.ini");
         std::filesystem::create_directories(std::filesystem::path(options).parent_path());
         TTempFolder::Write(options, Options);
@@ -67,6 +70,17 @@ protected:
             },
             5000);
         return popups;
+    }
+    // Pixels of R once two reads in a row agree.
+    std::vector<COLORREF> SettledPixels(RECT r) {
+        std::vector<COLORREF> last = Host.Pixels(r), now;
+        TRealHostOnXvfb::WaitUntil(
+            [&] {
+                now = Host.Pixels(r);
+                return std::exchange(last, now) == now;
+            },
+            5000);
+        return now;
     }
     // Whether the screen shows Expected in R within a few seconds; if not, both pictures are kept.
     testing::AssertionResult ShowsWithin(RECT r, const std::vector<COLORREF>& expected) {
@@ -373,10 +387,11 @@ TEST_F(ModalFormOnXvfb, ClicksBehindAModalFormChangeNothingThereAndTheKeysGoToTh
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 
-// A drag in the D-Items grid, the button still held below the grid while the grid's menu opens the
-// wizard: the drag ends with it. Once the wizard is cancelled and the button let go elsewhere, the
-// pointer over another row with no button held selects nothing there.
-TEST_F(ModalFormOnXvfb, ADragInAGridEndsWhenItsMenuOpensTheWizard) {
+// A drag in the D-Items grid, the button still held below the grid, given a right click there: the
+// grid holds the mouse for the left button alone, so no menu opens (nor, from it, the wizard). Let go
+// elsewhere, the drag is over: the pointer over another row with no button held selects nothing
+// there. The right click opened the grid's menu in the middle of the drag.
+TEST_F(ModalFormOnXvfb, ARightClickDuringADragInAGridOpensNoMenuAndTheDragEndsAtTheRelease) {
     const RECT grid = Place("bounds Grid_DItems");
     const RECT rows{grid.left, grid.top + 20, grid.right, grid.top + 100};
     Host.MoveTo(POINT{grid.left + 80, grid.top + 48});
@@ -384,22 +399,12 @@ TEST_F(ModalFormOnXvfb, ADragInAGridEndsWhenItsMenuOpensTheWizard) {
     const POINT below{grid.left + 80, grid.bottom + 30};
     Host.MoveTo(below);
     TRealHostOnXvfb::Pause(300);
-    // The grid holds the mouse: its menu opens for a right click where the pointer is.
     Host.Click(below, 3);
-    ASSERT_EQ(1u, PopupsOnceThereAre(1).size()) << "the grid's menu; " << Host.State();
-    // "Create Design Item...", after two items and a line.
-    for (int i = 0; i < 3; ++i) Host.Key("Down");
-    Host.Key("Return");
-    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 1; }, 10000)) << "the wizard; " << Host.State();
-    const size_t wizardGone = Host.UncoveredDrawn(Wizard);
-    Host.Key("Escape");
-    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 0; }, 10000)) << "Escape cancels the wizard";
+    EXPECT_FALSE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Popups().empty() || Shown(Wizard) > 0; }, 1500))
+        << "a menu or the wizard opened; " << Host.State();
     Host.MoveTo(POINT{grid.right + 40, grid.bottom + 60});
     Host.Button(1, false);
-    // The rows as the host shows them once it drew what the wizard covered.
-    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.UncoveredDrawn(Wizard) > wizardGone; }, 10000))
-        << "the grid drawn again where the wizard was; " << Host.State();
-    const std::vector<COLORREF> before = Host.Pixels(rows);
+    const std::vector<COLORREF> before = SettledPixels(rows);
     Host.MoveTo(POINT{grid.left + 80, grid.top + 84});
     EXPECT_FALSE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(rows) != before; }, 1500))
         << "a move with no button held changed the grid's rows";
@@ -818,17 +823,6 @@ protected:
             if (w.Viewable && !w.Popup && w.Name == title) return w;
         return std::nullopt;
     }
-    // Pixels of R once two reads in a row agree.
-    std::vector<COLORREF> SettledPixels(RECT r) {
-        std::vector<COLORREF> last = Host.Pixels(r), now;
-        TRealHostOnXvfb::WaitUntil(
-            [&] {
-                now = Host.Pixels(r);
-                return std::exchange(last, now) == now;
-            },
-            5000);
-        return now;
-    }
 
     POINT Link{}, Plain{}, Document{}, Workspaces{}, Refresh{};
 };
@@ -938,5 +932,197 @@ TEST_F(LinksOnXvfb, TheBackAndForwardButtonsClickNothingAndEndNoDrag) {
     EXPECT_TRUE(mainLiesAt(POINT{0, 0})) << "the window is back, not " << shows << "; " << Host.State();
     ExpectAClosedWindowEndsTheHostCleanly();
 }
+
+// Ten more design items in the samples' category "Resistors", so that the D-Items grid shows its
+// scroll bar.
+std::string MoreDesignItems() {
+    std::string records =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PortalStore xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    const std::string owner = "<OwnedByGUID>5EED0500-0000-4000-8000-000000000001</OwnedByGUID>"
+                              "<OwnerWorkspaceGUID>5EED0800-0000-4000-8000-000000000001</OwnerWorkspaceGUID>";
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(100 + i), guid = "0000-4000-8000-000000000" + n;
+        records += "<ULB_DItem xsi:type=\"ns1:ULB_DItem\"><GUID>0E390000-" + guid + "</GUID><DItemId>RES0" + n +
+                   "</DItemId>" + owner + "</ULB_DItem>\n<ULB_DItemRevision xsi:type=\"ns1:ULB_DItemRevision\"><GUID>0E3A0000-" +
+                   guid + "</GUID><FullItemId>RES0" + n + "-W</FullItemId><RevisionId>Working</RevisionId><DItemGUID>0E390000-" +
+                   guid + "</DItemGUID><CategoryGUID>0E380000-0000-4000-8000-000000000001</CategoryGUID>"
+                   "<PhaseGUID>5EED0200-0000-4000-8000-000000000010</PhaseGUID>" + owner + "</ULB_DItemRevision>\n";
+    }
+    return records + "</PortalStore>\n";
+}
+
+// Where a hold of the mouse begins, where the pointer rests while the left button holds it, and
+// where the button is let go (the pointer goes there with the button still down).
+struct THoldPoints {
+    POINT Press, Held, Release;
+    RECT Shows;  // what looks otherwise while the button holds, so the hold has begun
+};
+
+// The places of the screen the holds are on.
+struct THoldPlaces {
+    RECT Main;       // the main window on the X screen
+    RECT Grid;       // the D-Items grid, its vertical scroll bar at its right
+    RECT FirstCell;  // the first row's "D-Item ID"
+    RECT Refresh;    // the Refresh button
+};
+
+struct THold {
+    const char* Name;
+    THoldPoints (*Points)(const THoldPlaces&);
+};
+
+// A hold of the mouse, given every other button of the mouse and the wheel while it lasts: the
+// real pointer's left button pressed on the place and held there, then a click of X button N
+// (2 the middle button, 3 the right, 4 to 7 the wheel up, down, left and right, 8 and 9 back and
+// forward), then the button let go. The D-Items grid has the keyboard and nothing reaches it: it
+// shows the rows it showed. No menu opens (the
+// grid's, a right click there would open): the currency box's list, dropped by a click after the
+// release, shows alone and as before. The hold ends at the release as it does alone: the window
+// moved by its caption is back where the drag began with the pointer, nothing is minimised,
+// refreshed or scrolled back. The wheel scrolled the grid while the main window's minimise button,
+// the grid's scroll bar or a press held by the capture alone (the splitters, a column's edge, a
+// tool button) held the mouse, and a right click on the held scroll bar opened the grid's menu,
+// which stayed.
+class HeldMouseOnXvfb : public PanelPointerOnXvfb, public ::testing::WithParamInterface<THold> {
+protected:
+    void SetUp() override {
+        const std::string more = Host.Folder().File("more-ditems.xml");
+        TTempFolder::Write(more, MoreDesignItems());
+        StartSignedIn({"tools/run-samples/documents.xml", "tools/run-samples/ditems.xml", more},
+                      "dock-width 1000\npump 500\nbounds CurrencyCombo\nbounds Grid_DItems\nbounds RefreshButton\n"
+                      "treelist-bounds Grid_DItems 0 \"D-Item ID\"\n");
+        if (HasFatalFailure() || IsSkipped()) return;
+        const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+        ASSERT_TRUE(main.has_value());
+        Places = THoldPlaces{main->Bounds, Place("bounds Grid_DItems"), Place("treelist-bounds Grid_DItems 0 D-Item ID"),
+                             Place("bounds RefreshButton")};
+        Currency = Place("bounds CurrencyCombo");
+        // The currency box's list, its current row (USD) drawn in the selection's colour; the grid
+        // without the keyboard beside it.
+        ASSERT_TRUE(DropTheCurrencyList());
+        List = Host.Popups()[0].Bounds;
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.PixelsOf(List, RGB(0x31, 0x6A, 0xC5)) > 0; }, 10000))
+            << "the list is drawn; " << Host.State();
+        ListShows = SettledPixels(List);
+        const std::vector<COLORREF> unfocused = SettledPixels(GridRows());
+        Host.Key("Escape");
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 10000)) << Host.State();
+        // A click on the first row gives the grid the keyboard, and the wheel scrolls its rows
+        // down and back.
+        FocusTheGrid();
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(GridRows()) != unfocused; }, 10000))
+            << "the grid shows it has the keyboard; " << Host.State();
+        Focused = SettledPixels(GridRows());
+        Host.Click(MiddleOf(Places.FirstCell), 5);
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(GridRows()) != Focused; }, 10000))
+            << "the wheel scrolls the grid; " << Host.State();
+        Host.Click(MiddleOf(Places.FirstCell), 4);
+        ASSERT_TRUE(ShowsWithin(GridRows(), Focused)) << "and back";
+    }
+    // A click on the first row's first cell gives the grid the keyboard.
+    void FocusTheGrid() { Host.Click(MiddleOf(Places.FirstCell)); }
+    // A click on the currency box drops its list, the only popup.
+    testing::AssertionResult DropTheCurrencyList() {
+        Host.Click(MiddleOf(Currency));
+        if (TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().size() == 1u && (List.right == 0 || Host.Popups()[0].Bounds == List); }, 10000))
+            return testing::AssertionSuccess();
+        std::string popups;
+        for (const TXWindow& w : Host.Popups())
+            popups += " [" + std::to_string(w.Bounds.left) + " " + std::to_string(w.Bounds.top) + " " + std::to_string(w.Bounds.right) +
+                      " " + std::to_string(w.Bounds.bottom) + "]";
+        return testing::AssertionFailure() << "the currency list did not drop alone; popups:" << popups << "; " << Host.State();
+    }
+    // The grid's rows, left of its scroll bar.
+    RECT GridRows() const { return RECT{Places.Grid.left + 2, Places.Grid.top + 40, Places.Grid.right - 20, Places.Grid.bottom - 2}; }
+
+    THoldPlaces Places{};
+    RECT Currency{}, List{};
+    std::vector<COLORREF> Focused, ListShows;
+};
+
+TEST_P(HeldMouseOnXvfb, NoOtherButtonAndNoWheelReachesAControlWhileTheLeftButtonHoldsTheMouse) {
+    const THold& hold = GetParam();
+    const THoldPoints at = hold.Points(Places);
+    const RECT start = Places.Main;
+    for (const unsigned button : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u}) {
+        SCOPED_TRACE("X button " + std::to_string(button));
+        const std::vector<COLORREF> before = Host.Pixels(at.Shows);
+        Host.MoveTo(at.Press);
+        Host.Button(1, true);
+        Host.MoveTo(at.Held);
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(at.Shows) != before; }, 10000))
+            << "the hold shows; " << Host.State();
+        Host.Click(at.Held, button);
+        Host.MoveTo(at.Release);
+        Host.Button(1, false);
+        std::string lies;
+        EXPECT_TRUE(LiesAt(TRealHostOnXvfb::MainWindow, start, POINT{0, 0}, lies)) << "the main window lies at " << lies;
+        // A click on the currency box comes after everything before it: its list drops, alone.
+        EXPECT_TRUE(DropTheCurrencyList());
+        EXPECT_TRUE(ShowsWithin(List, ListShows)) << "the list shows USD as before";
+        Host.Key("Escape");
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 10000)) << Host.State();
+        // Whatever a failure left open goes before the next button.
+        if (!Host.Popups().empty()) {
+            Host.Key("Escape");
+            TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 10000);
+        }
+        // Its first row clicked again, the grid has the keyboard and shows its first rows as before.
+        FocusTheGrid();
+        EXPECT_TRUE(ShowsWithin(GridRows(), Focused)) << "the grid shows the rows it showed";
+    }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+const THold Holds[] = {
+    {"TheMinimiseButton",
+     [](const THoldPlaces& p) {
+         // Released off the button, it minimises nothing.
+         const POINT button{p.Main.right - 46, p.Main.top + 12};
+         return THoldPoints{button, POINT{button.x + 1, button.y}, POINT{button.x, button.y + 80},
+                            RECT{button.x - 7, button.y - 6, button.x + 7, button.y + 6}};
+     }},
+    {"TheCaption",
+     [](const THoldPlaces& p) {
+         const POINT caption{p.Main.left + 300, p.Main.top + 10};
+         return THoldPoints{caption, POINT{caption.x + 20, caption.y + 20}, caption,
+                            RECT{caption.x - 100, p.Main.top, caption.x + 100, p.Main.top + 8}};
+     }},
+    {"TheGridsUpArrow",
+     [](const THoldPlaces& p) {
+         // The grid shows its first rows: held, the arrow shows pressed and scrolls nothing.
+         const POINT arrow{p.Grid.right - 9, p.Grid.top + 8};
+         return THoldPoints{arrow, POINT{arrow.x, arrow.y + 1}, POINT{arrow.x, arrow.y + 1},
+                            RECT{arrow.x - 7, arrow.y - 7, arrow.x + 7, arrow.y + 7}};
+     }},
+    {"TheGridsThumb",
+     [](const THoldPlaces& p) {
+         const POINT thumb{p.Grid.right - 9, p.Grid.top + 24};
+         // Back where it was pressed, the thumb shows the first rows again.
+         return THoldPoints{thumb, POINT{thumb.x, thumb.y + 30}, thumb,
+                            RECT{p.Grid.left + 2, p.Grid.top + 40, p.Grid.right - 20, p.Grid.bottom - 2}};
+     }},
+    {"AColumnsEdge",
+     [](const THoldPlaces& p) {
+         const POINT edge{p.FirstCell.right, p.Grid.top + 28};
+         return THoldPoints{edge, POINT{edge.x + 30, edge.y}, edge, RECT{p.Grid.left, p.Grid.top + 20, p.Grid.right - 20, p.Grid.top + 37}};
+     }},
+    {"TheSplitterBelowTheGrid",
+     [](const THoldPlaces& p) {
+         const POINT splitter{p.Grid.left + 200, p.Grid.bottom + 4};
+         return THoldPoints{splitter, POINT{splitter.x, splitter.y + 30}, splitter,
+                            RECT{p.Grid.left, p.Grid.bottom - 10, p.Grid.right, p.Grid.bottom + 60}};
+     }},
+    {"TheRefreshButton",
+     [](const THoldPlaces& p) {
+         // Released off the button, it refreshes nothing.
+         const POINT button = MiddleOf(p.Refresh);
+         return THoldPoints{button, POINT{button.x + 1, button.y}, POINT{button.x, button.y + 60}, p.Refresh};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldMouseOnXvfb, ::testing::ValuesIn(Holds),
+                         [](const testing::TestParamInfo<THold>& info) { return std::string(info.param.Name); });
 
 }  // namespace

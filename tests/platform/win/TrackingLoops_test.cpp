@@ -450,6 +450,130 @@ TEST_F(TrackingLoopTest, EveryLoopKeepsTheKeyboardAndKeysKeepTheWindowWhereTheMo
     }
 }
 
+// Every hold of the mouse keeps the whole mouse while its button is down: the window system's loops
+// (moving by the caption, sizing by the right frame, the close button, the scroll bar's right arrow
+// and its thumb) and a press a window holds by the capture alone, each pressed, dragged, given
+// another button or the wheel and let go further on. Neither the other button nor the wheel
+// reaches any window (no menu is asked for, the focused control does not scroll), also when that
+// button is let go only after the hold; the hold ends at the release as it would without them, and
+// the wheel then reaches the focused control again. The caption button's and the bar's loops and a
+// capture held by a press passed the other buttons to the window and the wheel to the focused
+// control.
+TEST_F(TrackingLoopTest, EveryHoldKeepsTheOtherButtonsAndTheWheelFromEveryWindow) {
+    HWND edit = Create("edit", Child, RECT{10, 10, 110, 40}, Top);
+    // A control that holds the mouse by the capture alone from its press to its release.
+    HWND pad = Create("pad", Child, RECT{150, 10, 250, 60}, Top);
+    On(pad, WM_LBUTTONDOWN, [](HWND h, UINT, WPARAM, LPARAM, LRESULT&) {
+        SetCapture(h);
+        return true;
+    });
+    On(pad, WM_LBUTTONUP, [](HWND, UINT, WPARAM, LPARAM, LRESULT&) {
+        ReleaseCapture();
+        return true;
+    });
+    const RECT bar = Bar();
+    const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+    const RECT start = Place();
+    POINT padAt{160, 20};
+    ClientToScreen(Top, &padAt);
+    const struct Hold {
+        const char* Name;
+        POINT Press, Drag;
+        bool Scrolls;  // the bar's own loop scrolls
+        RECT Moved;    // the window after the release
+    } holds[] = {
+        {"moving by the caption", At(100, 12), At(160, 60), false, {190, 178, 490, 378}},
+        {"sizing by the right frame", At(298, 100), At(340, 100), false, {100, 100, 472, 300}},
+        {"the close button", At(288, 12), At(288, 13), false, start},
+        {"the scroll bar's right arrow", POINT{bar.right - arrow / 2, bar.top + 5}, POINT{bar.right - arrow / 2, bar.top + 6}, true,
+         start},
+        {"the scroll bar's thumb", POINT{bar.left + arrow + 4, bar.top + 5}, POINT{bar.left + arrow + 120, bar.top + 5}, true, start},
+        {"a press held by the capture", padAt, POINT{padAt.x + 5, padAt.y + 5}, false, start},
+    };
+    // What comes while the button is held, at the dragged point; Late: let go after the hold.
+    const struct Other {
+        const char* Name;
+        std::function<void(POINT)> During, Late;
+    } others[] = {
+        {"a right click", [](POINT at) { PostMouseButton(TMouseButton::Right, true, at); PostMouseButton(TMouseButton::Right, false, at); }, {}},
+        {"a middle click", [](POINT at) { PostMouseButton(TMouseButton::Middle, true, at); PostMouseButton(TMouseButton::Middle, false, at); }, {}},
+        {"the wheel turned up", [](POINT at) { PostMouseWheel(WHEEL_DELTA, at); }, {}},
+        {"the wheel turned down twice", [](POINT at) { PostMouseWheel(-WHEEL_DELTA, at); PostMouseWheel(-WHEEL_DELTA, at); }, {}},
+        {"the right button pressed, let go after the hold", [](POINT at) { PostMouseButton(TMouseButton::Right, true, at); },
+         [](POINT at) { PostMouseButton(TMouseButton::Right, false, at); }},
+        {"the middle button pressed, let go after the hold", [](POINT at) { PostMouseButton(TMouseButton::Middle, true, at); },
+         [](POINT at) { PostMouseButton(TMouseButton::Middle, false, at); }},
+    };
+    for (const Hold& hold : holds) {
+        int dragged = -1;
+        for (const Other& other : others) {
+            SCOPED_TRACE(std::string(hold.Name) + ", " + other.Name);
+            SetFocus(edit);
+            Watch({WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK,
+                   WM_NCRBUTTONDOWN, WM_MOUSEWHEEL, WM_CONTEXTMENU, WM_CLOSE, WM_HSCROLL});
+            const POINT end{hold.Drag.x + 30, hold.Drag.y + 30};
+            int steps = 0;
+            SetTrackingStep([&](const std::string&) {
+                switch (steps++) {
+                    case 0: PostMouseMove(hold.Drag); return true;
+                    case 1: other.During(hold.Drag); return true;
+                    case 2: PostMouseMove(end); return true;
+                    case 3: PostMouseButton(TMouseButton::Left, false, end); return true;
+                    default: return false;  // the loop should have ended at the release
+                }
+            });
+            PostMouseMove(hold.Press);
+            PostMouseButton(TMouseButton::Left, true, hold.Press);
+            Pump();
+            SetTrackingStep({});
+            if (steps == 0) {
+                // No loop: the press is held by the capture alone, and the same input follows.
+                EXPECT_EQ(pad, GetCapture());
+                PostMouseMove(hold.Drag);
+                other.During(hold.Drag);
+                PostMouseMove(end);
+                PostMouseButton(TMouseButton::Left, false, end);
+            } else {
+                EXPECT_EQ(4, steps) << "the loop ends at the release";
+            }
+            if (other.Late) other.Late(end);
+            Pump();
+            EXPECT_EQ(nullptr, GetCapture()) << "the hold ended at the release";
+            EXPECT_EQ(hold.Moved, Place());
+            std::istringstream heard(Log());
+            int scrolls = 0;
+            std::string word, rest;
+            while (heard >> word)
+                if (word == "top:WM_HSCROLL") ++scrolls;
+                else rest += word + " ";
+            EXPECT_EQ("", rest) << "no other button and no wheel reached a window, and nothing closed";
+            const int pos = GetScrollPos(Top, SB_HORZ);
+            if (!hold.Scrolls) {
+                EXPECT_EQ(0, pos);
+                EXPECT_EQ(0, scrolls);
+            } else if (dragged < 0) {
+                dragged = pos;
+                EXPECT_LT(0, pos) << "the hold scrolled";
+            } else {
+                EXPECT_EQ(dragged, pos) << "the other button and the wheel scrolled nothing";
+            }
+            // Let go, the wheel is the focused control's again (whose default handling passes it on
+            // to its parent).
+            FClock.Advance(1000);
+            Watch({WM_MOUSEWHEEL});
+            PostMouseWheel(-WHEEL_DELTA, end);
+            Pump();
+            EXPECT_EQ("edit:WM_MOUSEWHEEL top:WM_MOUSEWHEEL", Log());
+            SetWindowPos(Top, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            SetScrollPos(Top, SB_HORZ, 0, TRUE);
+            // The next press is no double click.
+            FClock.Advance(1000);
+            Pump();
+        }
+    }
+}
+
 // A loop whose window the program hides, destroys or closes in the middle of it ends there and
 // then, undone as on Escape while the window is still there: a moved or sized window is back where
 // it began when it goes (a form saving its place then saves that one), nothing scrolled past what

@@ -341,10 +341,10 @@ TEST_F(XPTreeListTest, ADragEndsWhenAModalFormTakesTheMouse) {
             dialog->SetModalResult(mrCancel);
         });
         if (way.FromMenu) {
-            win::PostMouseButton(win::TMouseButton::Right, true, CellPoint(1, 0));
-            Pump();
-            win::PostMouseButton(win::TMouseButton::Right, false, CellPoint(1, 0));
-            Pump();
+            // The held left button keeps the whole mouse, so no right click reaches the grid then:
+            // its menu opens as the program opens it (from a key or a timer).
+            const POINT at = CellPoint(1, 0);
+            menu->Popup(at.x, at.y);
         } else {
             dialog->ShowModal();
         }
