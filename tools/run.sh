@@ -225,11 +225,22 @@ print_out() {
     why=${why:-no one reads it}
     return 1
 }
+# Ends the run whose standard output can no longer be written (the reason in $why). Started by
+# make, that output passes through make's relay (velmora-tied --relay, our parent, which names
+# itself in VELMORA_TIED_RELAY): it has said so already, once for every step, and the run says it in
+# its log alone.
+output_failed() {
+    if [ "${VELMORA_TIED_RELAY:-}" = "$PPID" ]; then
+        if [ -n "$logged" ]; then echo "run: cannot write on standard output: $why" >>"$log" 2>/dev/null || true; fi
+        exit 1
+    fi
+    fail "cannot write on standard output: $why"
+}
 # A line for the log and the terminal. A run whose output can no longer be written ends: no one
 # would see what it does.
 note() {
     echo "$*" >>"$log"
-    print_out "$*" || fail "cannot write on standard output: $why"
+    print_out "$*" || output_failed
 }
 
 # Bash tells on standard error of a job a signal ended ("... Killed ..."), whenever it notices: the
@@ -360,7 +371,7 @@ Type host script commands (launch NAME, call METHOD, pump, ...; help lists them)
 fi
 # Output that cannot be written (a full disk, a reader gone) ends the run before it starts, with
 # the last run's log as it was.
-print_out "$head" || fail "cannot write on standard output: $why"
+print_out "$head" || output_failed
 why=$({ : >"$log"; } 2>&1) || fail "cannot write the log $log: ${why##*: }"
 logged=1
 exec 2>>"$log"
