@@ -15,6 +15,9 @@ FUZZ_SECONDS ?= 60
 # What the set-up, the configuration and the run start is tied to make (tools/make-tied.sh): a make
 # ended, by a KILL too, ends it, and nothing of it prints once the shell has its prompt back.
 tied = bash $(CURDIR)/tools/make-tied.sh $(abspath $(BUILD))
+# The words a tied step says a failed write in: the make that was typed (`make run: cannot write on
+# standard output: …`). Through the environment, so that no goal's text is read as a command.
+export VELMORA_TIED_AS := $(strip make $(MAKECMDGOALS))
 
 deps:
 	@exec $(tied) bash tools/setup.sh
@@ -64,9 +67,11 @@ units-alone: configure
 	@python3 tools/units-alone.py $(BUILD) --jobs $(jobs)
 
 # Only what the run starts: never the test programs or the benches. Built by ninja itself, tied:
-# `cmake --build` holds TERM back, and the ninja under it would build on; ninja ends its steps.
+# `cmake --build` holds TERM back, and the ninja under it would build on; ninja ends its steps. Two
+# runs started together build one after the other (a lock on the build folder that ninja and its
+# steps hold): a ninja beside another would relink a program while the other run starts it.
 run: configure
-	@cd $(BUILD) && exec $(tied) ninja -j $(jobs) programs
+	@cd $(BUILD) && exec 9>>.programs.lock && { flock -n 9 || { echo "$$VELMORA_TIED_AS: waiting for another make's build in $(BUILD)" >&2; flock 9; }; } && exec $(tied) ninja -j $(jobs) programs
 	@exec $(tied) bash tools/run.sh $(BUILD)
 
 bench: configure

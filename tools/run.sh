@@ -200,12 +200,24 @@ stop_followers() {
     fi
     followers=
 }
+# The keeper of Ctrl+C (see below), ended with the run.
+keeper=
+stop_keeper() {
+    if [ -n "$keeper" ]; then
+        kill -TERM "$keeper" 2>/dev/null || true
+        await "$keeper"
+    fi
+    keeper=
+}
 # The followers first: nothing shows once the run was told to end, which whoever started it may
 # have seen already (a make killed under the run gives the terminal back to its shell at once).
+finishing=
 finish() {
+    finishing=1
     stop_followers
     stop_host
     stop_server
+    stop_keeper
     discard_new_store
 }
 trap finish EXIT
@@ -213,6 +225,28 @@ trap 'finish; exit 129' HUP
 trap 'finish; exit 130' INT
 trap 'finish; exit 131' QUIT
 trap 'finish; exit 143' TERM
+# Ctrl+C reaches every process of the run at once. Bash drops its own INT when it comes while bash
+# waits for a command that then ends by itself rather than by the INT (one that had just ended
+# unreaped, as often as one that took the key): it holds that the command dealt with the key, and
+# the INT trap never runs. What the run started in the background takes no Ctrl+C, so the run
+# would wait for good. A keeper of its own, a shell that waits on nothing but the key, passes every
+# Ctrl+C on to the run as USR1, which bash never drops; the run then ends as by its INT, unless it
+# is ending already. (Started in the background, it gets INT back at its default to trap it.) The
+# run goes on once the keeper says it holds the key: a Ctrl+C that came before ended the keeper at
+# INT's default, and the run ends as by it.
+trap '[ -n "$finishing" ] || { finish; exit 130; }' USR1
+exec {keeper_said}< <(tied env --default-signal=INT bash -c 'trap "kill -USR1 $1 2>/dev/null; exit 0" INT
+    echo holds; exec {never}<> <(:); read -r -u "$never"' keeper "$$" </dev/null 2>/dev/null)
+keeper=$!
+kept=
+read -r kept <&"$keeper_said" || true
+exec {keeper_said}<&-
+if [ "$kept" != holds ]; then
+    wait "$keeper" 2>/dev/null && kept=0 || kept=$?
+    keeper=
+    [ "$kept" != 130 ] || { finish; exit 130; }
+    fail "cannot watch for Ctrl+C: env --default-signal (GNU coreutils 8.31 or later) is needed"
+fi
 
 # Prints a line on standard output; false when it cannot be written, with the reason in $why (a
 # full disk; "no one reads it": a pipe whose reader went away). The program printf, not the shell's
@@ -225,11 +259,22 @@ print_out() {
     why=${why:-no one reads it}
     return 1
 }
+# Ends the run whose standard output can no longer be written (the reason in $why). Started by
+# make, that output passes through make's relay (velmora-tied --relay, our parent, which names
+# itself in VELMORA_TIED_RELAY): it has said so already, once for every step, and the run says it in
+# its log alone.
+output_failed() {
+    if [ "${VELMORA_TIED_RELAY:-}" = "$PPID" ]; then
+        if [ -n "$logged" ]; then echo "run: cannot write on standard output: $why" >>"$log" 2>/dev/null || true; fi
+        exit 1
+    fi
+    fail "cannot write on standard output: $why"
+}
 # A line for the log and the terminal. A run whose output can no longer be written ends: no one
 # would see what it does.
 note() {
     echo "$*" >>"$log"
-    print_out "$*" || fail "cannot write on standard output: $why"
+    print_out "$*" || output_failed
 }
 
 # Bash tells on standard error of a job a signal ended ("... Killed ..."), whenever it notices: the
@@ -381,7 +426,7 @@ Type host script commands (launch NAME, call METHOD, pump, ...; help lists them)
 fi
 # Output that cannot be written (a full disk, a reader gone) ends the run before it starts, with
 # the last run's log as it was.
-print_out "$head" || fail "cannot write on standard output: $why"
+print_out "$head" || output_failed
 why=$({ : >"$log"; } 2>&1) || fail "cannot write the log $log: ${why##*: }"
 logged=1
 exec 2>>"$log"

@@ -7,8 +7,10 @@ set -euo pipefail
 [ -e /dev/fd/1 ] || exec 1>/dev/null
 [ -e /dev/fd/2 ] || exec 2>/dev/null
 
+# (libc6-dev: the C library's headers; a C compiler without them cannot build the tie make's steps
+# run through, tools/make-tied.sh, and they run untied until it is installed here.)
 packages=(
-  g++ clang libclang-rt-14-dev cmake ninja-build ccache pkg-config make
+  g++ libc6-dev clang libclang-rt-14-dev cmake ninja-build ccache pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpixman-1-dev libsdl2-dev xvfb xauth libxtst6
   libsqlite3-dev libcurl4-openssl-dev curl s3cmd python3-boto3 libssl-dev libexpat1-dev zlib1g-dev

@@ -1259,7 +1259,7 @@ public:
     // paths (quoted).
     TRunAtTerminal(const TTempFolder& folder, std::map<std::string, std::string> settings,
                    std::string command = "bash {run.sh} {build}")
-        : FLog(folder.File(RunLog)) {
+        : FLog(folder.File(RunLog)), FFolder(folder.Path().string()) {
         FTerminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (FTerminal < 0 || grantpt(FTerminal) != 0 || unlockpt(FTerminal) != 0) return;
         const std::string side = ptsname(FTerminal);
@@ -1392,6 +1392,8 @@ public:
     size_t Mark() const { return FFrom; }
     // The run's log.
     std::string Log() const { return TTempFolder::Read(FLog); }
+    // A file of the test's folder.
+    std::string File(const std::string& name) const { return FFolder + "/" + name; }
     // The host of the run (-1 when none runs).
     int Host() {
         for (const TProcess& process : Session())
@@ -1426,7 +1428,7 @@ private:
     std::vector<TProcess> Session() const {
         return RunningProcesses([this](const TProcess& p) { return p.Session == FShell && p.Pid != FShell; });
     }
-    std::string FLog;
+    std::string FLog, FFolder;
     pid_t FShell = -1;
     int FTerminal = -1;
     bool FStarted = false;
@@ -1438,12 +1440,38 @@ private:
 // five lines of it. Make runs the Makefile's own recipe; its build step is a cmake and a ninja of the
 // test's own that do nothing (the build is not what is tested here), except in MakeBuilding: there
 // the build folder is a scratch project of the test's own, built by the real cmake and ninja, whose
-// one step holds (see THold).
-enum class TTyped { Script, Make, MakeIntoHead, MakeBuilding };
+// one step holds (see THold). The build of MakeIntoHeadOfOneLine and MakeIntoFullFile writes line
+// after line, as a long build does, until a write fails: into a pipe whose reader took one line and
+// left, or into a file that takes no more than 64 KiB (the size limit of the run's own processes).
+// MakeWithBrokenCompiler runs the whole recipe, set-up included (its package tools say everything is
+// installed), with a C compiler that fails as one without the C library's headers does.
+// MakeTwiceBuilding is two runs of their own roots started together on one build folder, a scratch
+// project whose step relinks velmora-tied (see MakeRacingBuild); the second's output goes to a
+// file, and the two end before the shell's prompt.
+enum class TTyped {
+    Script,
+    Make,
+    MakeIntoHead,
+    MakeBuilding,
+    MakeIntoHeadOfOneLine,
+    MakeIntoFullFile,
+    MakeWithBrokenCompiler,
+    MakeTwiceBuilding
+};
 
 std::string TypedCommand(TTyped typed) {
     const std::string make = "make --no-print-directory -C {source} -o configure run BUILD={build}";
-    return typed == TTyped::Script ? "bash {run.sh} {build}" : typed == TTyped::MakeIntoHead ? make + " | head -5" : make;
+    switch (typed) {
+    case TTyped::Script: return "bash {run.sh} {build}";
+    case TTyped::MakeIntoHead: return make + " | head -5";
+    case TTyped::MakeIntoHeadOfOneLine: return make + " | head -1";
+    case TTyped::MakeIntoFullFile: return "(ulimit -f 64; exec " + make + " >{build}.out)";
+    case TTyped::MakeWithBrokenCompiler: return "make --no-print-directory -C {source} run BUILD={build}";
+    case TTyped::MakeTwiceBuilding:
+        return "(VELMORA_ROOT={build}.second " + make + " </dev/null >{build}.second-out & " + make +
+               "; a=$?; wait $!; b=$?; exit $((a > b ? a : b)))";
+    default: return make;
+    }
 }
 
 // When a run is ended: once the host takes what is typed, while the server starts (a server that
@@ -1462,6 +1490,28 @@ void MakeHoldingBuild(const TTempFolder& folder, const std::string& held, const 
     const std::string project = folder.File("project");
     std::filesystem::create_directories(project);
     TTempFolder::Write(project + "/step.sh", ": >'" + held + "'\nread line <'" + hold + "'\necho \"[2/2] Building CXX object late.o\"\n");
+    TTempFolder::Write(project + "/CMakeLists.txt",
+                       "cmake_minimum_required(VERSION 3.16)\nproject(scratch NONE)\n"
+                       "add_custom_target(programs COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/step.sh VERBATIM)\n");
+    const auto configured = test::RunCommandIn(
+        {"/bin/sh", "-c", "exec cmake \"$@\"", "cmake", "-S", project, "-B", BuildFolder(folder), "-G", "Ninja"}, folder, environ);
+    ASSERT_EQ(0, configured.Exit) << configured.Err;
+}
+
+// The scratch project of two runs racing on the build (MakeTwiceBuilding): its build folder's
+// programs are the build's, each a link of its own, and its one step, `programs`, run by each
+// ninja, relinks velmora-tied at the first run alone: it takes the program away, says so with a
+// file and waits at a FIFO of the test's before it puts the program back, as a linker writes it.
+void MakeRacingBuild(const TTempFolder& folder, const std::string& held, const std::string& hold) {
+    const std::string bin = folder.File("build/bin");
+    std::filesystem::create_directories(bin);
+    for (const auto& entry : std::filesystem::directory_iterator(Bin))
+        std::filesystem::create_symlink(entry.path(), bin + "/" + entry.path().filename().string());
+    const std::string project = folder.File("project");
+    std::filesystem::create_directories(project);
+    TTempFolder::Write(project + "/step.sh", "if mkdir '" + folder.File("relinked") + "' 2>/dev/null; then\n  rm -f '" + bin +
+                                                 "/velmora-tied'\n  : >'" + held + "'\n  read line <'" + hold +
+                                                 "'\n  ln -s '" + Bin + "/velmora-tied' '" + bin + "/velmora-tied'\nfi\n");
     TTempFolder::Write(project + "/CMakeLists.txt",
                        "cmake_minimum_required(VERSION 3.16)\nproject(scratch NONE)\n"
                        "add_custom_target(programs COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/step.sh VERBATIM)\n");
@@ -1518,6 +1568,12 @@ const char AnswersGone[] =
     "into the log /";
 const char OutputGone[] = "cannot write on standard output: no one reads it";
 const char HostKilled[] = "run: the host ended (killed by SIGKILL)";
+const char MakeOutputGone[] = "make run: cannot write on standard output: no one reads it";
+const char MakeOutputFull[] = "make run: cannot write on standard output: File too large";
+const char TieUnbuilt[] =
+    "make run: cannot build the tie to make with cc (";
+const char WaitsForTheBuild[] = "make run: waiting for another make's build in ";
+const char TieMissing[] = "velmora-tied is missing; build first";
 const char Ready[] = "run: set up; the host takes commands now";
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -1651,6 +1707,33 @@ const TEnding Endings[] = {
     // script's 137 and ends with 2).
     {"TheHostKilledRightAfterItsSetUp", TMoment::ByItself, [](TRunAtTerminal&) {}, 2, TTyped::Make, HostKilled,
      HostKilled, THold::Nothing, nullptr, true, Ready},
+    // The build's output gone after one line, or beyond what a file takes: the run says so in its
+    // words before it starts (make then ends with 2), never by a build step's signal (141: SIGPIPE,
+    // 153: SIGXFSZ).
+    {"MakeIntoHeadOfOneLine", TMoment::ByItself, [](TRunAtTerminal&) {}, 0, TTyped::MakeIntoHeadOfOneLine,
+     MakeOutputGone, nullptr, THold::Nothing, nullptr, false, "Error 141"},
+    {"MakeIntoFullFile", TMoment::ByItself, [](TRunAtTerminal&) {}, 2, TTyped::MakeIntoFullFile, MakeOutputFull,
+     nullptr, THold::Nothing, nullptr, false, "Error 153"},
+    // A C compiler that cannot build the tie: said once, for every step of the make, which run
+    // untied; the session goes on and Ctrl+D ends it.
+    {"MakeWithABrokenCompiler", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x04"); }, 0,
+     TTyped::MakeWithBrokenCompiler, TieUnbuilt},
+    // Two runs started together on one build: the second waits for the first's build, and neither
+    // finds a program of the build gone; each goes to its end (the second's input is empty).
+    {"TwoMakesRacingOnTheBuild", TMoment::ByItself,
+     [](TRunAtTerminal& run) {
+         ASSERT_TRUE(run.Until([&] { return std::filesystem::exists(run.File("held")); })) << run.Seen();
+         ASSERT_TRUE(run.Until([&] {
+             return run.Seen().find(WaitsForTheBuild) != std::string::npos || run.Seen().find(TieMissing) != std::string::npos;
+         })) << run.Seen();
+         const int fifo = open(run.File("hold").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+         ASSERT_GE(fifo, 0) << std::strerror(errno);
+         EXPECT_EQ(3, write(fifo, "go\n", 3));
+         close(fifo);
+         EXPECT_TRUE(run.WaitFor(Ready)) << run.Seen();
+         run.Type("\x04");
+     },
+     0, TTyped::MakeTwiceBuilding, WaitsForTheBuild, nullptr, THold::Nothing, nullptr, false, TieMissing},
 };
 
 void PrintTo(const TEnding& ending, std::ostream* out) { *out << ending.Name; }
@@ -1679,15 +1762,39 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
     if (GetParam().Holds != THold::Nothing) {
         ASSERT_EQ(0, mkfifo(hold.c_str(), 0600));
     }
-    if (GetParam().Typed == TTyped::MakeBuilding) {
+    const TTyped typed = GetParam().Typed;
+    if (typed == TTyped::MakeBuilding) {
         MakeHoldingBuild(folder, held, hold);
         if (HasFatalFailure()) return;
-    } else if (GetParam().Typed != TTyped::Script) {
+    } else if (typed == TTyped::MakeTwiceBuilding) {
+        ASSERT_EQ(0, mkfifo(hold.c_str(), 0600));
+        MakeRacingBuild(folder, held, hold);
+        if (HasFatalFailure()) return;
+    } else if (typed != TTyped::Script) {
         std::filesystem::create_directories(folder.File("build-step"));
+        const bool speaks = typed == TTyped::MakeIntoHeadOfOneLine || typed == TTyped::MakeIntoFullFile;
         for (const char* step : {"cmake", "ninja"}) {
             const std::string program = folder.File(std::string("build-step/") + step);
-            TTempFolder::Write(program, "#!/bin/sh\nexit 0\n");
+            TTempFolder::Write(program, speaks && std::string(step) == "ninja"
+                                            ? "#!/bin/sh\ni=1\nwhile [ $i -le 100000 ] && echo \"[$i/100000] Building CXX object "
+                                              "step$i.o\"; do i=$((i + 1)); done\n"
+                                            : "#!/bin/sh\nexit 0\n");
             chmod(program.c_str(), 0700);
+        }
+        // A compiler without the C library's headers, whatever it is called; the package tools say
+        // every package is installed, so the set-up changes nothing here.
+        if (typed == TTyped::MakeWithBrokenCompiler) {
+            for (const char* compiler : {"cc", "gcc"}) {
+                const std::string program = folder.File(std::string("build-step/") + compiler);
+                TTempFolder::Write(program, "#!/bin/sh\nfor a; do case $a in *.c) echo \"$a:16:10: fatal error: errno.h: No "
+                                            "such file or directory\" >&2 ;; esac; done\necho 'compilation terminated.' >&2\n"
+                                            "exit 1\n");
+                chmod(program.c_str(), 0700);
+            }
+            const std::string dpkg = folder.File("build-step/dpkg-query");
+            TTempFolder::Write(dpkg, "#!/bin/sh\nfor p; do\n  case $p in -*) ;; *) echo \"$p install ok installed\" ;; esac\ndone\n");
+            chmod(dpkg.c_str(), 0700);
+            settings["CC"] = "";
         }
         // The run's printf of its line holds (the other programs it starts through env do not).
         if (GetParam().Holds == THold::WorkspaceLine) {

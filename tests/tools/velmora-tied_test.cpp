@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace velmora {
@@ -100,6 +101,68 @@ TEST(VelmoraTied, RunsTheProgramWithItsArgumentsAndExitCode) {
     EXPECT_EQ(0, run.Exit) << run.Err;
     EXPECT_EQ("an argument\n7\n", run.Out);
     EXPECT_EQ("", run.Err);
+}
+
+// Relayed, a program's output that takes nothing more is said once, in the words given, whatever it
+// is (a pipe whose reader took one line and left, a file at its size limit), and the step fails
+// with 1, never with the signal a program's next write there would get; a program that fails
+// otherwise keeps its own code. Each program writes line after line until a write fails, as a
+// long build does. ($0 is the tie, $1 a file of the test's.)
+struct TFailedOutput {
+    const char* Name;
+    const char* Command;
+    const char* Said;
+    int Exit;
+};
+
+const TFailedOutput FailedOutputs[] = {
+    {"PipeWhoseReaderLeft",
+     "\"$0\" --relay --as 'make run' $$ sh -c 'while echo \"[1/2] Building\"; do :; done' | head -1 >/dev/null; "
+     "exit ${PIPESTATUS[0]}",
+     "make run: cannot write on standard output: no one reads it\n", 1},
+    {"FileAtItsSizeLimit",
+     "(ulimit -f 8; exec \"$0\" --relay --as 'make run' $$ sh -c 'while echo \"[1/2] Building\"; do :; done' >\"$1\")",
+     "make run: cannot write on standard output: File too large\n", 1},
+    {"WithoutWords", "\"$0\" --relay $$ sh -c 'while echo line; do :; done' | head -1 >/dev/null; exit ${PIPESTATUS[0]}",
+     "velmora-tied: cannot write on standard output: no one reads it\n", 1},
+    {"AProgramThatFailsOtherwise",
+     "\"$0\" --relay --as 'make run' $$ sh -c 'trap \"\" PIPE; while echo line 2>/dev/null; do :; done; exit 3' | head -1 "
+     ">/dev/null; exit ${PIPESTATUS[0]}",
+     "make run: cannot write on standard output: no one reads it\n", 3},
+};
+
+void PrintTo(const TFailedOutput& output, std::ostream* out) { *out << output.Name; }
+
+class VelmoraTiedRelay : public ::testing::TestWithParam<TFailedOutput> {};
+
+TEST_P(VelmoraTiedRelay, SaysAFailedWriteOnceAndFailsTheStep) {
+    TTempFolder folder;
+    const auto run = test::RunCommandIn({"/bin/bash", "-c", GetParam().Command, Tied, folder.File("output")}, folder, environ,
+                                        std::chrono::seconds(60));
+    EXPECT_EQ(GetParam().Exit, run.Exit) << run.Err;
+    EXPECT_EQ(GetParam().Said, run.Err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, VelmoraTiedRelay, ::testing::ValuesIn(FailedOutputs),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Relayed, the program learns who says its failed writes: the relay, its parent, by pid; a closed
+// output stays closed for it (and nothing is said of it).
+TEST(VelmoraTiedRelay, NamesItselfToTheProgramAndLeavesAClosedOutputClosed) {
+    TTempFolder folder;
+    const auto relayed = test::RunCommandIn(
+        {"/bin/bash", "-c", "\"$0\" --relay $$ sh -c 'echo \"$VELMORA_TIED_RELAY $PPID\"' | cat", Tied}, folder, environ,
+        std::chrono::seconds(60));
+    std::istringstream words(relayed.Out);
+    std::string named, parent;
+    words >> named >> parent;
+    EXPECT_FALSE(named.empty()) << relayed.Out;
+    EXPECT_EQ(parent, named) << relayed.Out;
+    const auto closed = test::RunCommandIn(
+        {"/bin/bash", "-c", "\"$0\" --relay $$ sh -c '[ -e /dev/fd/1 ] && echo open >&2; exit 5' >&-", Tied}, folder, environ,
+        std::chrono::seconds(60));
+    EXPECT_EQ(5, closed.Exit) << closed.Err;
+    EXPECT_EQ("", closed.Err);
 }
 
 }  // namespace
