@@ -444,7 +444,7 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
     // writes need (another host replaces the index whole, never in place, and the lock would be
     // let go before the caller opens the file anyway).
     if (!Force) {
-        records->Sync();
+        records->SyncWithJournal();
         GetLocalPath(Revision, Workspace, path);
         if (!path.empty() && !records->NeedsDownload(guid, path) && StandingAt(path) == TStanding::File) {
             LocalPath = path;

@@ -270,6 +270,10 @@ void TWorkspaceFileCacheRecords::Lock() {
         // when another host wrote it, but a change made meanwhile by another may be overwritten.
         ReportLockFailure(GetIndexFileName() + ".lock", std::strerror(errno));
     }
+    SyncWithJournal();
+}
+
+void TWorkspaceFileCacheRecords::SyncWithJournal() {
     Sync();
     SyncCopies();
 }
@@ -281,8 +285,7 @@ void TWorkspaceFileCacheRecords::KeepLock() {
     ::close(FLockFile);
     FLockFile = -1;
     if (!TakeLockFile()) ReportLockFailure(GetIndexFileName() + ".lock", std::strerror(errno));
-    Sync();
-    Copies().Sync();
+    SyncWithJournal();
 }
 
 TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {

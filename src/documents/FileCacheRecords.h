@@ -124,6 +124,9 @@ public:
     // Reads the index file again when another host wrote it since this list last read or wrote
     // it, keeping the changes made here and not yet written (by revision).
     void Sync();
+    // The same, and the copies' journal read again, the lines it lost that this host knows written
+    // back: the cache's copies stay known to every host from the next request on, locked or not.
+    void SyncWithJournal();
     // The cache folder + the workspace GUID made safe + ".xml".
     std::string GetIndexFileName() const;
 

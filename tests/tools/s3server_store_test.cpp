@@ -205,8 +205,9 @@ TListing ToolListing(const std::string& endpoint, const std::string& prefix) {
     for (size_t at = 0; at < run.Out.size();) {
         const size_t end = run.Out.find('\n', at);
         const std::string line = run.Out.substr(at, end - at);
-        // The tool names each object under the prefix.
-        listing.Keys.push_back(prefix + "/" + line.substr(0, line.find('\t')));
+        // The tool names each object under the prefix (the key itself where there is none).
+        const std::string name = line.substr(0, line.find('\t'));
+        listing.Keys.push_back(prefix.empty() ? name : prefix + "/" + name);
         at = end == std::string::npos ? run.Out.size() : end + 1;
     }
     return listing;

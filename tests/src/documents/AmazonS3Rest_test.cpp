@@ -435,9 +435,10 @@ TEST_F(S3RestServerTest, StoresEveryKeyS3AllowsAndWritesNothingOutsideItsDataFol
         EXPECT_EQ(S3GetObject(connection, Account, Bucket, keys[i], target, modified), 200) << i << ": " << connection.LastError();
         EXPECT_EQ(target.DataString(), "object " + std::to_string(i)) << i;
     }
-    // Nothing beside the store and the log; in the store, the bucket folder and nothing else.
+    // Nothing beside the store and the log; in the store, the server's lock of its folder, the bucket
+    // folder and nothing else.
     EXPECT_EQ(tree(data), before);
-    EXPECT_EQ(tree(data / "store"), (std::vector<std::string>{Bucket}));
+    EXPECT_EQ(tree(data / "store"), (std::vector<std::string>{".s3server.lock", Bucket}));
     for (const auto& e : fs::recursive_directory_iterator(data / "store" / Bucket)) EXPECT_FALSE(e.is_directory()) << e.path();
 
     // Past S3's limit of 1,024 bytes: refused with S3's error, nothing stored.
@@ -691,10 +692,12 @@ TEST_F(S3RestServerTest, ABucketNameS3DoesNotAllowIsAnInvalidBucketName) {
         EXPECT_EQ(S3GetObject(get, Account, bucket, "docs/a", target, date), 0);
         EXPECT_EQ(get.LastError(), expected);
     }
-    std::vector<std::string> buckets;
+    // No folder was made for a refused name: the store holds the server's lock and the bucket alone.
+    std::vector<std::string> entries;
     for (const auto& entry : fs::directory_iterator(fs::path(Server.StoreFolder()) / "store"))
-        buckets.push_back(entry.path().filename().string());
-    EXPECT_EQ(buckets, std::vector<std::string>{Bucket});
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".s3server.lock", Bucket}));
 }
 
 // ---- Odd answers ---------------------------------------------------------------------------
