@@ -188,6 +188,15 @@ bool SameBytes(const std::string& Path, const std::string& Other) {
     return same;
 }
 
+bool TwoNamesOfOneFile(const std::string& Path, const std::string& Other) {
+    struct stat a {}, b {};
+    // The size and modification time as well: a file system that numbers its inodes loosely (some
+    // FUSE mounts) gives two files one number, never one file two sizes.
+    return ::lstat(Path.c_str(), &a) == 0 && ::lstat(Other.c_str(), &b) == 0 && S_ISREG(a.st_mode) &&
+           S_ISREG(b.st_mode) && a.st_nlink >= 2 && a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+           a.st_size == b.st_size && SameTimeStamp(a.st_mtim, b.st_mtim);
+}
+
 void TOwnCopyJournal::Sync() {
     struct stat now {};
     const bool there = ::lstat(FFileName.c_str(), &now) == 0;

@@ -55,6 +55,9 @@ bool SameContents(const struct stat& Before, const std::string& Path);
 // Whether the regular files at Path and Other hold the same bytes (false when either cannot be
 // read whole).
 bool SameBytes(const std::string& Path, const std::string& Other);
+// Whether Path and Other are two names of one regular file: what a move by link and unlink leaves
+// when its process ends between the two.
+bool TwoNamesOfOneFile(const std::string& Path, const std::string& Other);
 
 // The identities of one workspace's copies by revision GUID, as the journal holds them.
 class TOwnCopyJournal {

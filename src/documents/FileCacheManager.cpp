@@ -196,6 +196,17 @@ void TFileCacheManager::ResolvePath(IULB_DocumentRevision* Revision, IULB_Worksp
         Path = ownPlace;
         return;
     }
+    // Its file at its recorded place and under a second name at one of its places here: a move
+    // along by link and unlink whose host ended between the two. That place is taken, and the move
+    // finished there (MoveAlong).
+    if (struct stat st {}; ownPlace.empty() && own && !own->FilePath.empty() &&
+                           ::lstat(own->FilePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink >= 2)
+        for (int n = 0; n < PlaceCount; ++n)
+            if (const std::string place = PlaceOf(path, guid, n);
+                !records->FindRecordByPath(place) && TwoNamesOfOneFile(own->FilePath, place)) {
+                Path = place;
+                return;
+            }
     // Made with every missing level, the cache folder's own included. A folder that cannot be
     // made is the caller's to report.
     if (!MakeFolder(folder)) {
@@ -267,10 +278,14 @@ void TFileCacheManager::MoveAlong(TWorkspaceFileCacheRecords& Records, const std
     if (!record || record->FilePath.empty() || SameFileName(record->FilePath, Path)) return;
     // The revision's file, the person's changes in it included, goes where the revision now is.
     const std::string from = record->FilePath;
-    if (StandingAt(from) != TStanding::File || StandingAt(Path) != TStanding::Nothing) return;
+    if (StandingAt(from) != TStanding::File) return;
+    // A move by link and unlink whose host ended between the two left the file at both names: the
+    // old one goes.
+    const bool cutShort = !Records.FindRecordByPath(Path) && TwoNamesOfOneFile(from, Path);
+    if (!cutShort && StandingAt(Path) != TStanding::Nothing) return;
     struct stat before {};
     const bool own = ::lstat(from.c_str(), &before) == 0 && Records.IsOwnCopy(*record, from);
-    if (!RenameNoReplace(from, Path)) return;
+    if (cutShort ? ::unlink(from.c_str()) != 0 : !RenameNoReplace(from, Path)) return;
     // A folder that cannot be flushed may lose the move at a power cut: as with a copy placed
     // there, the record follows the file but calls no copy current, and its next use fetches again.
     const bool flushed = FlushFolder(ExtractFileDir(Path));

@@ -41,8 +41,10 @@ public:
     // claims it and nothing its own record does not know stands there; otherwise the revision's
     // file lies in a sub-folder of its own beside it, named after the revision's GUID (" (2)" and
     // on when that is taken too), under the same file name, and its record finds it there again.
-    // Empty for a nil revision or workspace, a path that would leave the cache folder, or no free
-    // place. A folder that cannot be made leaves the path for the caller to report.
+    // A place that no record claims holding a second name of the file its record has elsewhere (a
+    // move along cut short) is the revision's. Empty for a nil revision or workspace, a path that
+    // would leave the cache folder, or no free place. A folder that cannot be made leaves the path
+    // for the caller to report.
     void GetLocalPath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Path);
     // Before a new version of the revision goes to the store: its record in the list of the
     // revision's owner workspace (else Workspace's) stops saying its copy is current, on disk
@@ -127,7 +129,8 @@ private:
     void TellKept(TWorkspaceFileCacheRecords& Records);
     void ShowUntold();
     // Under the lock: the revision's file moves from its recorded place to Path, when only a
-    // regular file is at the one and nothing at the other.
+    // regular file is at the one and nothing at the other; or, when Path (no record's) is another
+    // name of that file (a move cut short between its link and unlink), its recorded name goes.
     static void MoveAlong(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path);
     // Under the lock: a file at Path that is neither the revision's own copy nor the very bytes of
     // Part (when given) is kept aside (noted); false with errno set when it cannot be (noted too:

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,6 +78,12 @@ std::string KeepAside(const std::string& From, const std::string& NamedAfter, co
         // (a file system with neither) a rename to a name seen free under the index's lock.
         if (RenameFile(From, target)) return target;
         if (errno != EEXIST) return {};
+        // A keeping aside by link and unlink whose process ended between the two left the file
+        // under both names: it is finished, not kept a second time.
+        if (TwoNamesOfOneFile(From, target)) {
+            if (::unlink(From.c_str()) == 0 || errno == ENOENT) return target;
+            return {};
+        }
     }
     errno = EEXIST;
     return {};
@@ -356,8 +363,24 @@ void TWorkspaceFileCacheRecords::Sync() {
         return;
     }
     std::unordered_set<std::string> currentOnDisk;
-    for (TSerializable* item : disk->FItems)
-        if (IsCurrent(*AsRecord(item))) currentOnDisk.insert(AsRecord(item)->DocumentRevisionGUID);
+    // The object time the file holds for each revision (its last record's).
+    std::unordered_map<std::string, TDateTime> modifiedOnDisk;
+    for (TSerializable* item : disk->FItems) {
+        const TFileCacheRecord* record = AsRecord(item);
+        if (IsCurrent(*record)) currentOnDisk.insert(record->DocumentRevisionGUID);
+        modifiedOnDisk[record->DocumentRevisionGUID] = record->LastModifiedLocal;
+    }
+    // A change made here to a revision whose time another host changed since this list knew it
+    // (a save held or failed meanwhile) yields to a newer one: its version is older than what the
+    // store has told that host.
+    for (auto it = FPending.begin(); it != FPending.end();) {
+        const TFileCacheRecord* mine = FindRecord(*it);
+        const auto theirs = modifiedOnDisk.find(*it);
+        const bool yields = mine && theirs != modifiedOnDisk.end() &&
+                            !(mine->KnownOnDisk && mine->ModifiedOnDisk == theirs->second) &&
+                            theirs->second > mine->LastModifiedLocal;
+        it = yields ? FPending.erase(it) : std::next(it);
+    }
     // The file's records, with this list's own unwritten changes in place of theirs.
     std::vector<TSerializable*> merged;
     merged.reserve(disk->FItems.size() + FPending.size());
@@ -381,6 +404,9 @@ void TWorkspaceFileCacheRecords::Sync() {
         TFileCacheRecord* record = AsRecord(item);
         record->CurrentOnDisk = currentOnDisk.count(record->DocumentRevisionGUID) != 0;
         currentOnDisk.erase(record->DocumentRevisionGUID);
+        const auto onDisk = modifiedOnDisk.find(record->DocumentRevisionGUID);
+        record->KnownOnDisk = onDisk != modifiedOnDisk.end();
+        record->ModifiedOnDisk = record->KnownOnDisk ? onDisk->second : 0;
     }
     FGoneCurrentOnDisk = std::move(currentOnDisk);
     FOnDisk = now;
@@ -422,7 +448,13 @@ std::vector<std::string> TWorkspaceFileCacheRecords::TakeKeptNotices() {
 
 void TWorkspaceFileCacheRecords::NoteWritten() {
     FGoneCurrentOnDisk.clear();
-    for (TSerializable* item : FItems) AsRecord(item)->CurrentOnDisk = IsCurrent(*AsRecord(item));
+    for (TSerializable* item : FItems) {
+        TFileCacheRecord* record = AsRecord(item);
+        record->CurrentOnDisk = IsCurrent(*record);
+        // What the file holds of the revision is its last record.
+        record->KnownOnDisk = true;
+        record->ModifiedOnDisk = FindRecord(record->DocumentRevisionGUID)->LastModifiedLocal;
+    }
 }
 
 void TWorkspaceFileCacheRecords::NoteGone(const TFileCacheRecord* Record) {

@@ -42,7 +42,8 @@ bool DatedAsCopy(const std::string& Path, TDateTime Date);
 
 // Moves the file at From to "NAME (Label).EXT" beside NamedAfter (" (Label 2)" and on when that
 // is taken; NAME shortened where the whole would be over 255 bytes), never over another file; called under the index's lock (RenameFile). The new path, or empty with errno set when it could not be
-// moved (ENOENT: no file is at From).
+// moved (ENOENT: no file is at From). Where one of those names is already another name of the
+// file at From (a move by link and unlink cut short), the move is finished there.
 std::string KeepAside(const std::string& From, const std::string& NamedAfter, const std::string& Label);
 // What the person is told of a changed file the cache had to take from one of its places.
 std::string KeptAsideNotice(const std::string& Place, const std::string& Kept);
@@ -69,6 +70,11 @@ public:
     std::string FilePath;
     // Not written: whether the index file says this copy is current, as last read or written.
     bool CurrentOnDisk = false;
+    // Not written: the object time the index file held for this revision, as last read or written
+    // (KnownOnDisk false: it held no record of it). A change made here and not yet written yields
+    // to a newer time another host wrote there since.
+    bool KnownOnDisk = false;
+    TDateTime ModifiedOnDisk = 0;
 };
 
 // What a recorded copy is: the object's current version, or the cache's own copy that is not to be
@@ -122,7 +128,9 @@ public:
     // the list reads what was written meanwhile (Sync). Called before the list relies on its hold.
     void KeepLock();
     // Reads the index file again when another host wrote it since this list last read or wrote
-    // it, keeping the changes made here and not yet written (by revision).
+    // it, keeping the changes made here and not yet written (by revision), except where another
+    // host recorded a newer object time for the revision since this list knew it: a version is
+    // never recorded over a newer one another host recorded meanwhile.
     void Sync();
     // The same, and the copies' journal read again, the lines it lost that this host knows written
     // back: the cache's copies stay known to every host from the next request on, locked or not.

@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <vector>
 
 namespace velmora {
@@ -822,6 +823,271 @@ TEST_F(FileCacheManagerTest, HeldSavesAreWrittenOnceWhenTheLastHoldEnds) {
     cache.StoreFile(Revision(RevisionB).Get(), source, 41002);
     EXPECT_EQ(41002, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->GetLastModified(RevisionB));
 }
+
+// Whether the call, stopped on its way, names Path in its argument Slot. The threads share their
+// memory, so the call's names can be read.
+bool CallNames(const seccomp_notif& Asked, int Slot, const std::string& Path) {
+    const char* named = reinterpret_cast<const char*>(Asked.data.args[Slot]);
+    return named && Path == named;
+}
+
+// Whether the call links Old under the name New.
+bool Links(const seccomp_notif& Asked, const std::string& Old, const std::string& New) {
+    if (Asked.data.nr == __NR_link) return CallNames(Asked, 0, Old) && CallNames(Asked, 1, New);
+    return Asked.data.nr == __NR_linkat && CallNames(Asked, 1, Old) && CallNames(Asked, 3, New);
+}
+
+// Whether the call unlinks Path.
+bool Unlinks(const seccomp_notif& Asked, const std::string& Path) {
+    if (Asked.data.nr == __NR_unlink) return CallNames(Asked, 0, Path);
+    return Asked.data.nr == __NR_unlinkat && CallNames(Asked, 1, Path);
+}
+
+// The file a name leads to (device and inode) and its bytes, to see that it stayed as it was.
+struct TFileAtName {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::string Bytes;
+    bool operator==(const TFileAtName& Other) const {
+        return Device == Other.Device && Inode == Other.Inode && Bytes == Other.Bytes;
+    }
+};
+
+TFileAtName FileAtName(const std::string& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, TTempFolder::Read(Path)};
+}
+
+void PrintTo(const TFileAtName& File, std::ostream* Out) {
+    *Out << "inode " << File.Inode << " holding \"" << File.Bytes << "\"";
+}
+
+// The names in Folder that say a file was kept aside, sorted.
+std::vector<std::string> KeptNamesIn(const std::string& Folder) {
+    std::vector<std::string> kept;
+    for (const std::string& name : NamesIn(Folder))
+        if (name.find(" (not uploaded") != std::string::npos) kept.push_back(name);
+    return kept;
+}
+
+// A move by link and unlink (a file system that refuses RENAME_NOREPLACE takes it so) whose host
+// ended between the two steps leaves one file under two names; the next host finishes the move.
+// Each row leaves that state by hand, or by a host killed at that moment, or leaves a file beside
+// it that only looks like it, which stays as it is.
+class FileCacheCutShortMoveTest : public FileCacheManagerTest,
+                                  public ::testing::WithParamInterface<test::TFileSystem> {
+protected:
+    static constexpr const char* Stored = "the stored version";
+    static constexpr const char* Newer = "a newer version another host stored";
+    static constexpr const char* Edits = "the person's edits, never uploaded";
+
+    // Runs Act in a host of its own, on the file system of the calling thread, killed at its unlink
+    // of Old once it linked Old as New. False with the reason when the system cannot stop the calls.
+    bool KilledBetweenLinkAndUnlink(const std::string& Old, const std::string& New, const std::function<void()>& Act,
+                                    std::string& Why) {
+        constexpr int Refused = 77;
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            bool linked = false;
+            std::string why;
+            const bool ran = test::RunAnsweringCalls(
+                {__NR_link, __NR_linkat, __NR_unlink, __NR_unlinkat}, Act,
+                [&](const seccomp_notif& Asked) {
+                    if (Links(Asked, Old, New)) linked = true;
+                    if (linked && Unlinks(Asked, Old)) ::kill(::getpid(), SIGKILL);
+                    return 0;
+                },
+                why);
+            _exit(ran ? 0 : Refused);
+        }
+        int status = 0;
+        EXPECT_EQ(child, waitpid(child, &status, 0));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == Refused) {
+            Why = "the system refuses a seccomp listener";
+            return false;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the host went on: " << status;
+        return true;
+    }
+    std::vector<std::string> Told() const {
+        std::vector<std::string> told;
+        for (const auto& shown : User.Shown) told.push_back(shown.Message);
+        return told;
+    }
+};
+
+// The person's edits at the place were being kept aside, for a newer version to take the place,
+// when the host ended: the next host that fetches the version finishes the keeping under the name
+// it had, tells the person of that name once, and makes no second kept file of the same bytes.
+TEST_P(FileCacheCutShortMoveTest, AKeepAsideCutShortIsFinishedAndToldOnce) {
+    const std::string place = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    const std::string folder = ExtractFileDir(place);
+    const std::string kept = CachePath("Main WS/Parts/Opamps/LM358 [B] (not uploaded).SymLib");
+    const std::string second = CachePath("Main WS/Parts/Opamps/LM358 [B] (not uploaded 2).SymLib");
+    // The kept name of another place in the folder: the working revision's.
+    const std::string another = CachePath("Main WS/Parts/Opamps/LM358 (not uploaded).SymLib");
+    const struct {
+        const char* Name;
+        bool Killed;  // left by a host killed at that moment: not on a local disk, whose exclusive
+                      // rename has no moment between two names
+        std::function<void(std::string& Why)> Leave;
+        std::string LinkedAs;                // the second name of the edits it leaves, if any
+        std::string KeptAs;                  // where the edits are then kept
+        std::vector<std::string> Untouched;  // names whose file stays as it was
+    } rows[] = {
+        {"LinkedByHand", false, [&](std::string&) { ASSERT_EQ(0, ::link(place.c_str(), kept.c_str())); }, kept, kept,
+         {}},
+        {"KilledBetweenLinkAndUnlink", true,
+         [&](std::string& Why) {
+             KilledBetweenLinkAndUnlink(place, kept, [&] {
+                 TFileCacheManager host;
+                 std::string path;
+                 Fetch(host, RevisionB, path);
+             }, Why);
+         },
+         kept, kept, {}},
+        // Not another name of the edits: the edits go under the next free name.
+        {"AKeptFileOfOtherBytes", false, [&](std::string&) { TTempFolder::Write(kept, "kept before, other bytes"); },
+         "", second, {kept}},
+        {"ASingleNameCopyOfTheEditsAtTheKeptName", false, [&](std::string&) { TTempFolder::Write(kept, Edits); },
+         "", second, {kept}},
+        {"ASecondNameOfTheEditsAtAnotherPlacesKeptName", false,
+         [&](std::string&) { ASSERT_EQ(0, ::link(place.c_str(), another.c_str())); }, another, kept, {another}},
+    };
+    for (const auto& row : rows) {
+        if (row.Killed && GetParam() == test::TFileSystem::Local) continue;
+        SCOPED_TRACE(row.Name);
+        std::filesystem::remove_all(GetFileCacheFolder());
+        StoreObject(RevisionB, Stored);
+        std::string path;
+        {
+            TFileCacheManager cache;
+            ASSERT_TRUE(Fetch(cache, RevisionB, path)) << LastError;
+            ASSERT_EQ(place, path);
+        }
+        TTempFolder::Write(place, Edits);
+        // The store holds a newer version, which the record learned: the place's file is not current.
+        StoreObject(RevisionB, Newer);
+        TFileCacheManager().GetWorkspaceRecords(WorkspaceGUID)->ForgetCopy(RevisionB);
+        std::map<std::string, TFileAtName> untouched;
+        std::string why, got;
+        size_t toldAtFirst = 0;
+        User.Shown.clear();
+        const bool ran = test::RunOnFileSystem(GetParam(), [&] {
+            row.Leave(why);
+            if (HasFatalFailure() || !why.empty()) return;
+            if (!row.LinkedAs.empty()) {
+                ASSERT_TRUE(std::filesystem::equivalent(place, row.LinkedAs)) << "not two names of one file";
+            }
+            for (const std::string& name : row.Untouched) untouched[name] = FileAtName(name);
+            User.Shown.clear();
+            TFileCacheManager next;
+            ASSERT_TRUE(Fetch(next, RevisionB, got)) << LastError;
+            toldAtFirst = User.Shown.size();
+            // Told once: a second request says nothing more.
+            std::string again;
+            ASSERT_TRUE(Fetch(next, RevisionB, again)) << LastError;
+            EXPECT_EQ(got, again);
+        }, why);
+        if (!ran || !why.empty()) GTEST_SKIP() << why;
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(place, got);
+        EXPECT_EQ(Newer, TTempFolder::Read(place));
+        EXPECT_EQ(Edits, TTempFolder::Read(row.KeptAs));
+        EXPECT_EQ(1u, toldAtFirst);
+        EXPECT_EQ(std::vector<std::string>{KeptAsideNotice(place, row.KeptAs)}, Told());
+        std::vector<std::string> keptNames{ExtractFileName(row.KeptAs)};
+        for (const std::string& name : row.Untouched) keptNames.push_back(ExtractFileName(name));
+        std::sort(keptNames.begin(), keptNames.end());
+        EXPECT_EQ(keptNames, KeptNamesIn(folder));
+        for (const auto& [name, before] : untouched) EXPECT_EQ(before, FileAtName(name)) << name;
+    }
+}
+
+// The revision moved to another folder, and its copy was being taken along when the host ended: the
+// next host finishes the move to the new place, without a download; a file there that is not a
+// second name of the copy is left, and the copy takes a place of its own.
+TEST_P(FileCacheCutShortMoveTest, AMoveAlongCutShortIsFinished) {
+    const std::string from = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    const std::string to = CachePath("Main WS/Parts/LM358 [B].SymLib");
+    const std::string ownFolder = CachePath("Main WS/Parts/" + RevisionB);
+    const std::string own = ownFolder + "/LM358 [B].SymLib";
+    const std::string elsewhere = CachePath("Main WS/Parts/LM358 [B] (a copy).SymLib");
+    const struct {
+        const char* Name;
+        bool Killed;
+        std::function<void(std::string& Why)> Leave;
+        std::string LinkedAs;  // the second name of the copy it leaves, if any
+        std::string MovedTo;
+        std::vector<std::string> Untouched;
+    } rows[] = {
+        {"LinkedByHand", false, [&](std::string&) { ASSERT_EQ(0, ::link(from.c_str(), to.c_str())); }, to, to, {}},
+        {"KilledBetweenLinkAndUnlink", true,
+         [&](std::string& Why) {
+             KilledBetweenLinkAndUnlink(from, to, [&] {
+                 TFileCacheManager host;
+                 std::string path;
+                 Fetch(host, RevisionB, path);
+             }, Why);
+         },
+         to, to, {}},
+        {"AnotherFileAtTheNewPlace", false, [&](std::string&) { TTempFolder::Write(to, "a file of the person's"); },
+         "", own, {to}},
+        {"ASingleNameCopyAtTheNewPlace", false, [&](std::string&) { TTempFolder::Write(to, Stored); }, "", own, {to}},
+        {"ASecondNameThatIsNoPlaceOfTheRevision", false,
+         [&](std::string&) { ASSERT_EQ(0, ::link(from.c_str(), elsewhere.c_str())); }, elsewhere, to, {elsewhere}},
+    };
+    for (const auto& row : rows) {
+        if (row.Killed && GetParam() == test::TFileSystem::Local) continue;
+        SCOPED_TRACE(row.Name);
+        std::filesystem::remove_all(GetFileCacheFolder());
+        UpdateRevision(RevisionB, &IULB_DocumentRevision::SetDocumentFolderGUID, Opamps);
+        StoreObject(RevisionB, Stored);
+        std::string path;
+        {
+            TFileCacheManager cache;
+            ASSERT_TRUE(Fetch(cache, RevisionB, path)) << LastError;
+            ASSERT_EQ(from, path);
+        }
+        UpdateRevision(RevisionB, &IULB_DocumentRevision::SetDocumentFolderGUID, Parts);
+        ASSERT_TRUE(ForceDirectories(ExtractFileDir(to)));
+        std::map<std::string, TFileAtName> untouched;
+        std::string why, got;
+        size_t gets = 0;
+        User.Shown.clear();
+        const bool ran = test::RunOnFileSystem(GetParam(), [&] {
+            row.Leave(why);
+            if (HasFatalFailure() || !why.empty()) return;
+            if (!row.LinkedAs.empty()) {
+                ASSERT_TRUE(std::filesystem::equivalent(from, row.LinkedAs)) << "not two names of one file";
+            }
+            for (const std::string& name : row.Untouched) untouched[name] = FileAtName(name);
+            gets = Requests("GET");
+            TFileCacheManager next;
+            ASSERT_TRUE(Fetch(next, RevisionB, got)) << LastError;
+        }, why);
+        if (!ran || !why.empty()) GTEST_SKIP() << why;
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(row.MovedTo, got);
+        EXPECT_EQ(Stored, TTempFolder::Read(row.MovedTo));
+        EXPECT_FALSE(std::filesystem::exists(from));
+        EXPECT_EQ(row.MovedTo == own, std::filesystem::exists(ownFolder));
+        EXPECT_EQ(gets, Requests("GET"));
+        EXPECT_EQ(std::vector<std::string>{}, Told());
+        for (const auto& [name, before] : untouched) EXPECT_EQ(before, FileAtName(name)) << name;
+        // The index follows the copy, which stays current there.
+        auto index = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        ASSERT_NE(nullptr, index->FindRecord(RevisionB));
+        EXPECT_EQ(row.MovedTo, index->FindRecord(RevisionB)->FilePath);
+        EXPECT_FALSE(index->NeedsDownload(RevisionB, row.MovedTo));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FileCacheCutShortMoveTest,
+                         ::testing::Values(test::TFileSystem::Local, test::TFileSystem::NoRenameFlags),
+                         [](const auto& info) { return std::string(test::FileSystemName(info.param)); });
 
 // Names from the portal as they come: the path stays inside the cache whatever they hold.
 TEST(FileCachePaths, PortalNamesMakeSafePathsInsideTheCache) {

@@ -655,6 +655,75 @@ TEST_F(FileCacheRecordsTest, ALockFileThatGoesWhileHeldLosesNoHostsRecord) {
     }
 }
 
+// Host A changes a revision's record and its index write waits (held while the transactions
+// engine answers, or failed), and host B records another version of the revision meanwhile. When
+// A writes, a newer version B recorded stays, with A's other changes; one that is not newer, or
+// one A knew before its change, is A's to replace.
+TEST_F(FileCacheRecordsTest, AnOlderVersionRecordedByAHostThatReadTheIndexBeforeNeverUndoesANewerOne) {
+    enum class TWait { Held, HeldAndReadAgain, Failed };
+    const struct {
+        const char* Name;
+        TWait Wait;
+        TDateTime Known;  // R1's time in the index when A reads it (0: no record)
+        TDateTime ByB;    // the time B records for R1 meanwhile (0: B records another revision)
+        bool BStays;
+    } rows[] = {
+        {"HeldWhileANewerOneIsRecorded", TWait::Held, 0, Day + 1, true},
+        // A reads the index again for its next change while still held.
+        {"HeldAndReadAgainWhileANewerOneIsRecorded", TWait::HeldAndReadAgain, 0, Day + 1, true},
+        {"FailedWhileANewerOneIsRecorded", TWait::Failed, 0, Day + 1, true},
+        {"HeldOverAKnownOlderOneWhileANewerOneIsRecorded", TWait::Held, Day - 1, Day + 1, true},
+        {"HeldWhileAnOlderOneIsRecorded", TWait::Held, 0, Day - 1, false},
+        {"HeldWhileAnotherRevisionIsRecorded", TWait::Held, 0, 0, false},
+        // A takes back a version it knew (its own choice), while B records another revision.
+        {"HeldOverAKnownNewerOne", TWait::Held, Day + 1, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::filesystem::remove_all(GetFileCacheFolder());
+        const std::string byA = CachedFile("Main WS/A/spec.pdf", "A's copy", Day);
+        const std::string otherByA = CachedFile("Main WS/A/other.pdf", "A's other copy", Day);
+        const std::string byB = CachedFile("Main WS/B/spec.pdf", "B's copy", row.ByB > 0 ? row.ByB : Day);
+        if (row.Known > 0) WriteIndex({Record("{R1}", row.Known, row.Known, GetFileCacheFolder() + "Main WS/spec.pdf")});
+        auto a = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        const std::string index = a->GetIndexFileName();
+        if (row.Wait == TWait::Failed) {
+            // A folder in the index file's place (where no index is yet): A's write fails, and the
+            // list goes on.
+            ASSERT_FALSE(FileExists(index));
+            ASSERT_TRUE(ForceDirectories(index));
+        } else {
+            a->HoldSaves(true);
+        }
+        a->RecordFile("{R1}", byA, Day);
+        if (row.Wait == TWait::Held) a->RecordFile("{R2}", otherByA, Day);
+        if (row.Wait == TWait::Failed) ASSERT_TRUE(RemoveDir(index));
+        // Host B, reading the index afresh.
+        auto b = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        if (row.ByB > 0)
+            b->RecordFile("{R1}", byB, row.ByB);
+        else
+            b->RecordFile("{R9}", byB, Day);
+        if (row.Wait != TWait::Held) a->RecordFile("{R2}", otherByA, Day);
+        if (row.Wait != TWait::Failed) a->HoldSaves(false);
+
+        const TDateTime time = row.BStays ? row.ByB : Day;
+        const std::string path = row.BStays ? byB : byA;
+        auto disk = Reloaded();
+        EXPECT_EQ(time, disk->GetLastModified("{R1}"));
+        ASSERT_NE(nullptr, disk->FindRecord("{R1}"));
+        EXPECT_EQ(path, disk->FindRecord("{R1}")->FilePath);
+        EXPECT_FALSE(disk->NeedsDownload("{R1}", path));
+        // A's other change is written, and so is B's record of another revision.
+        EXPECT_EQ(Day, disk->GetLastModified("{R2}"));
+        EXPECT_FALSE(disk->NeedsDownload("{R2}", otherByA));
+        EXPECT_EQ(row.ByB > 0 ? 0 : Day, disk->GetLastModified("{R9}"));
+        // A's list says the same.
+        EXPECT_EQ(time, a->GetLastModified("{R1}"));
+        EXPECT_FALSE(a->NeedsDownload("{R1}", path));
+    }
+}
+
 // Reconciling against a listing held in memory.
 class FileCacheReconcileTest : public FileCacheRecordsTest {
 protected:
