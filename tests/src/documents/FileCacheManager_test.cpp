@@ -883,8 +883,8 @@ protected:
     static constexpr const char* Edits = "the person's edits, never uploaded";
 
     // Runs Act in a host of its own, on the file system of the calling thread, killed at its unlink
-    // of Old once it linked Old as New. False with the reason when the system cannot stop the calls.
-    bool KilledBetweenLinkAndUnlink(const std::string& Old, const std::string& New, const std::function<void()>& Act,
+    // of Old once it linked Old as New. Why says so when the system cannot stop the calls.
+    void KilledBetweenLinkAndUnlink(const std::string& Old, const std::string& New, const std::function<void()>& Act,
                                     std::string& Why) {
         constexpr int Refused = 77;
         std::fflush(nullptr);
@@ -906,11 +906,11 @@ protected:
         EXPECT_EQ(child, waitpid(child, &status, 0));
         if (WIFEXITED(status) && WEXITSTATUS(status) == Refused) {
             Why = "the system refuses a seccomp listener";
-            return false;
+            return;
         }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the host went on: " << status;
-        return true;
     }
+    // What this host showed the person.
     std::vector<std::string> Told() const {
         std::vector<std::string> told;
         for (const auto& shown : User.Shown) told.push_back(shown.Message);
