@@ -157,6 +157,9 @@ void TAbstractManagerFrame::CreateParts() {
         dialog->Options.Include(ofHideReadOnly);
         dialog->Options.Include(ofEnableSizing);
     }
+    // The file to upload must be there: a name that leads nowhere is said in the dialog, which
+    // stays open to be mended, rather than failing the upload afterwards.
+    FOpenDialog->Options.Include(ofFileMustExist);
     GetPanelFaceAndShadowColors(FFaceColor, FShadowColor);
     FBorderColor = GetDarkShadowColor();
     FPanelColor = ScaleColor(FFaceColor, 1.1);

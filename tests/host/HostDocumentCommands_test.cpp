@@ -418,4 +418,41 @@ TEST_F(HostDocumentCommands, AnUploadOfAFifoOrALinkToADeviceIsRefusedAndLeavesTh
     EXPECT_TRUE(TTempFolder::Read(after) == stored) << "the stored object is as it was";
 }
 
+// "Upload Local File To Working Revision..." with a name that leads to no file: the file dialog
+// itself says so and stays open with the name as typed; mended, the upload goes on with the file
+// it now names. Nothing is sent for the name that led nowhere.
+TEST_F(HostDocumentCommands, ANameThatLeadsToNoFileIsSaidInTheDialogWhichStaysOpenUntilItIsMended) {
+    const std::string missing = Folder.File("spec-typo.pdf"), upload = Folder.File("spec.pdf");
+    TTempFolder::Write(upload, "%PDF-1.4 the mended spec\n");
+    const size_t s3Before = Server.Log().size();
+    const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
+    THostRun run = Run(ScriptLines({
+        "treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
+        "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump",
+        "expect-menu", onWorking, "select menu Lock", "pump",
+        "answer-dialog ok", "expect-menu", "expect-modal *", onWorking, "select menu \"Upload Local File To Working Revision...\"",
+        "set Edit_FileName Text \"" + missing + "\"", "echo typo", "click Button_OK", "echo still-open",
+        "check Edit_FileName Text \"" + missing + "\"", "set Edit_FileName Text \"" + upload + "\"", "click Button_OK",
+        "pump 500", "echo uploaded", "stop"}));
+    ASSERT_TRUE(run.Has("echo uploaded")) << run.Text();
+    const std::vector<std::string> boxes = run.Starting("dialog ");
+    ASSERT_EQ(1u, boxes.size()) << run.Text();
+    EXPECT_EQ(0u, boxes[0].find("dialog mtError ")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find(missing + "\\nFile not found.")) << boxes[0];
+    ASSERT_EQ(1u, run.Between("echo typo", "echo still-open").size()) << run.Text();
+    EXPECT_EQ(boxes[0], run.Between("echo typo", "echo still-open")[0]);
+    std::vector<std::string> puts;
+    for (const std::string& url : S3("PUT", s3Before))
+        if (Decoded(url).find(dfx::DOC1_Working) != std::string::npos) puts.push_back(url);
+    EXPECT_EQ(1u, puts.size()) << "the mended name's upload reached the bucket, once";
+
+    const std::string after = Folder.File("after.pdf");
+    const velmora::test::TProgramRun get = velmora::test::RunProgram(
+        "velmora-s3", {"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", dfx::Beta,
+                       "--keys-file", Folder.File("fixture-s3.keys"), "get", dfx::DOC1_Working, after},
+        Folder);
+    ASSERT_EQ(0, get.Exit) << get.Err;
+    EXPECT_EQ("%PDF-1.4 the mended spec\n", TTempFolder::Read(after));
+}
+
 }  // namespace
