@@ -157,9 +157,11 @@ void TAbstractManagerFrame::CreateParts() {
         dialog->Options.Include(ofHideReadOnly);
         dialog->Options.Include(ofEnableSizing);
     }
-    // The file to upload must be there: a name that leads nowhere is said in the dialog, which
-    // stays open to be mended, rather than failing the upload afterwards.
+    // The file to upload must be there, and the folder a download goes to: a name that leads
+    // nowhere is said in the dialog, which stays open to be mended, rather than failing the
+    // upload afterwards or ending the download without a word.
     FOpenDialog->Options.Include(ofFileMustExist);
+    FSaveDialog->Options.Include(ofPathMustExist);
     GetPanelFaceAndShadowColors(FFaceColor, FShadowColor);
     FBorderColor = GetDarkShadowColor();
     FPanelColor = ScaleColor(FFaceColor, 1.1);

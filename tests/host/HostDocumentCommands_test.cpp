@@ -455,4 +455,31 @@ TEST_F(HostDocumentCommands, ANameThatLeadsToNoFileIsSaidInTheDialogWhichStaysOp
     EXPECT_EQ("%PDF-1.4 the mended spec\n", TTempFolder::Read(after));
 }
 
+// "Download File..." into a folder that is not there: the file dialog itself says so and stays
+// open with the name as typed (the download would otherwise end without a word); mended, the file
+// comes down where it now names. No folder is made for the name that led nowhere.
+TEST_F(HostDocumentCommands, ADownloadIntoAFolderThatIsNotThereIsSaidInTheDialogWhichStaysOpenUntilItIsMended) {
+    const std::string nowhere = Folder.File("no-such-folder"), downloads = Folder.File("downloads");
+    std::filesystem::create_directories(downloads);
+    const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
+    THostRun run = Run(ScriptLines({
+        "treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
+        "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump",
+        "answer-dialog ok", "expect-menu", "expect-modal *", onWorking, "select menu \"Download spec.pdf...\"",
+        "set Edit_FileName Text \"" + nowhere + "/spec.pdf\"", "echo typo", "click Button_OK", "echo still-open",
+        "check Edit_FileName Text \"" + nowhere + "/spec.pdf\"", "set Edit_FileName Text \"" + downloads + "/spec.pdf\"",
+        "expect-modal TDownloadsListForm", "click Button_OK", "answer cancel", "pump", "echo downloaded", "stop"}));
+    ASSERT_TRUE(run.Has("echo downloaded")) << run.Text();
+    const std::vector<std::string> boxes = run.Starting("dialog ");
+    ASSERT_EQ(1u, boxes.size()) << run.Text();
+    EXPECT_EQ(0u, boxes[0].find("dialog mtError ")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find("\"" + nowhere + "\\nThe folder does not exist.\"")) << boxes[0];
+    ASSERT_EQ(1u, run.Between("echo typo", "echo still-open").size()) << run.Text();
+    EXPECT_EQ(boxes[0], run.Between("echo typo", "echo still-open")[0]);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    const std::string stored = TTempFolder::Read(dfx::DocumentsStoredFile(dfx::DOC1_Working));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_TRUE(TTempFolder::Read(downloads + "/spec.pdf") == stored) << "the file came down where the mended name says";
+}
+
 }  // namespace
