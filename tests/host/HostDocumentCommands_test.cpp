@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -480,6 +481,47 @@ TEST_F(HostDocumentCommands, ADownloadIntoAFolderThatIsNotThereIsSaidInTheDialog
     const std::string stored = TTempFolder::Read(dfx::DocumentsStoredFile(dfx::DOC1_Working));
     ASSERT_FALSE(stored.empty());
     EXPECT_TRUE(TTempFolder::Read(downloads + "/spec.pdf") == stored) << "the file came down where the mended name says";
+}
+
+// "Download File..." onto a file that is there asks before replacing it: No keeps the file and the
+// dialog open for another name; Yes replaces it with the revision's file.
+TEST_F(HostDocumentCommands, ADownloadOntoAFileThatIsThereAsksFirstAndNoKeepsTheFileAndTheDialogOpen) {
+    const std::string downloads = Folder.File("downloads");
+    std::filesystem::create_directories(downloads);
+    const std::string own = downloads + "/spec.pdf", other = downloads + "/spec-2.pdf", old = downloads + "/old.pdf";
+    TTempFolder::Write(own, "my own notes\n");
+    TTempFolder::Write(old, "an old copy\n");
+    const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
+    const auto download = [&](const std::string& Answer, const std::vector<std::string>& Names) {
+        std::vector<std::string> lines{"answer-dialog " + Answer, "expect-menu", "expect-modal *", onWorking,
+                                       "select menu \"Download spec.pdf...\""};
+        for (size_t i = 0; i < Names.size(); ++i) {
+            lines.push_back("set Edit_FileName Text \"" + Names[i] + "\"");
+            if (i + 1 == Names.size()) lines.push_back("expect-modal TDownloadsListForm");
+            lines.insert(lines.end(), {"click Button_OK", "echo after-" + std::to_string(i)});
+        }
+        lines.insert(lines.end(), {"answer cancel", "pump", "echo downloaded-" + Answer});
+        return lines;
+    };
+    std::vector<std::string> lines{"treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
+                                   "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump"};
+    for (const auto& part : {download("no", {own, other}), download("yes", {old})}) lines.insert(lines.end(), part.begin(), part.end());
+    lines.push_back("stop");
+    THostRun run = Run(ScriptLines(lines));
+    ASSERT_TRUE(run.Has("echo downloaded-yes")) << run.Text();
+    const std::vector<std::string> boxes = run.Starting("dialog ");
+    ASSERT_EQ(2u, boxes.size()) << run.Text();
+    for (const auto& [box, path, answer] : {std::tuple{boxes[0], own, "mrNo"}, std::tuple{boxes[1], old, "mrYes"}}) {
+        EXPECT_EQ(0u, box.find("dialog mtWarning ")) << box;
+        EXPECT_NE(std::string::npos, box.find(path + " already exists.\\nDo you want to replace it?")) << box;
+        EXPECT_NE(std::string::npos, box.find(answer)) << box;
+    }
+    EXPECT_TRUE(run.InOrder({"echo downloaded-no", boxes[1]})) << run.Text();
+    const std::string stored = TTempFolder::Read(dfx::DocumentsStoredFile(dfx::DOC1_Working));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ("my own notes\n", TTempFolder::Read(own));
+    EXPECT_TRUE(TTempFolder::Read(other) == stored) << "the other name got the file";
+    EXPECT_TRUE(TTempFolder::Read(old) == stored) << "Yes replaced the old copy";
 }
 
 }  // namespace
