@@ -376,6 +376,10 @@ folder_in_use() {
         second="--script $script"
         if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then second="--headless $second --script - --interactive"; fi
         words+=", and another make run started it. To work beside that run, start a second host on its server, in another terminal: ${VELMORA_ROOT:+VELMORA_ROOT=$VELMORA_ROOT }$bin/velmora-host $second (see \"A second host beside a run\" in docs/running.md); for a run of its own, give it another folder: $own"
+    elif [[ $holder =~ "process id "([0-9]+) ]] && grep -qzxF -- "$s3log" "/proc/${BASH_REMATCH[1]}/cmdline" 2>/dev/null; then
+        # A run's server (it logs into this root's request log) whose run has not yet written the
+        # set-up a second host starts on: a run started at the same time, still setting up.
+        words+=", and another make run started it, which is still setting up: once it says it takes commands, make run again to be told how to work beside it; for a run of its own, give it another folder: $own"
     else
         words+=": stop that server, or give this run another folder: $own"
     fi

@@ -912,8 +912,10 @@ TEST(MakeRun, ASecondRunOnOneRootSaysHowToWorkBesideTheFirst) {
 
 // The moments two runs on one root can meet: started at once on a root that has nothing yet (each
 // makes a key pair and a store), the second started while the first sets up (its server listens,
-// its store is being made), and the second started once the first takes commands.
-enum class TMeeting { AtOnce, WhileTheFirstSetsUp, OnceTheFirstTakesCommands };
+// its store is being made), the same with the first held there until the second has ended (a slow
+// set-up: it has not yet written the set-up a second host starts on), and the second started once
+// the first takes commands.
+enum class TMeeting { AtOnce, WhileTheFirstSetsUp, WhileTheFirstIsHeldInItsSetUp, OnceTheFirstTakesCommands };
 struct TTogether {
     const char* Name;
     TMeeting Meeting;
@@ -922,6 +924,7 @@ void PrintTo(const TTogether& meeting, std::ostream* out) { *out << meeting.Name
 const TTogether Meetings[] = {
     {"AtOnce", TMeeting::AtOnce},
     {"WhileTheFirstSetsUp", TMeeting::WhileTheFirstSetsUp},
+    {"WhileTheFirstIsHeldInItsSetUp", TMeeting::WhileTheFirstIsHeldInItsSetUp},
     {"OnceTheFirstTakesCommands", TMeeting::OnceTheFirstTakesCommands},
 };
 class MakeRunTogether : public ::testing::TestWithParam<TTogether> {};
@@ -938,7 +941,7 @@ TEST_P(MakeRunTogether, TheRunThatFindsTheFolderHeldStopsBeforeItsHostAndTheOthe
         {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"VELMORA_ROOT", folder.File("root")}};
     const std::string ready = "run: set up; the host takes commands now";
     auto first = std::make_unique<TMakeRun>(folder, sameRoot);
-    if (meeting == TMeeting::WhileTheFirstSetsUp) {
+    if (meeting == TMeeting::WhileTheFirstSetsUp || meeting == TMeeting::WhileTheFirstIsHeldInItsSetUp) {
         // The holder's words in the folder's lock file name its port once it listens.
         const std::string lock = folder.File("root/.local/share/Velmora/S3/.s3server.lock");
         ASSERT_TRUE(WaitUntil(
@@ -951,7 +954,14 @@ TEST_P(MakeRunTogether, TheRunThatFindsTheFolderHeldStopsBeforeItsHostAndTheOthe
     } else if (meeting == TMeeting::OnceTheFirstTakesCommands) {
         ASSERT_TRUE(first->WaitFor(ready)) << first->Out() << first->Err();
     }
+    const bool holdTheFirst = meeting == TMeeting::WhileTheFirstIsHeldInItsSetUp;
+    if (holdTheFirst) first->Signal(SIGSTOP);
     auto second = std::make_unique<TMakeRun>(secondFolder, sameRoot);
+    if (holdTheFirst) {
+        second->CloseInput();
+        second->WaitWithin(std::chrono::milliseconds(60000));
+        first->Signal(SIGCONT);
+    }
 
     // The one that goes on says it takes commands; the output of the other ends without it.
     const bool firstGoesOn = first->WaitFor(ready);
@@ -970,6 +980,14 @@ TEST_P(MakeRunTogether, TheRunThatFindsTheFolderHeldStopsBeforeItsHostAndTheOthe
                              folder.File("root/.local/share/Velmora/S3") + " is in use by the server with process id " +
                              std::to_string(pid);
     EXPECT_EQ(0u, said.find(held)) << said;
+    // The holder is named as the other run's, never as a server to stop: while that run sets up,
+    // the words say when to ask again how to work beside it.
+    EXPECT_NE(std::string::npos, said.find(", and another make run started it")) << said;
+    EXPECT_EQ(std::string::npos, said.find("stop that server")) << said;
+    if (meeting != TMeeting::OnceTheFirstTakesCommands && said.find("To work beside that run") == std::string::npos)
+        EXPECT_NE(std::string::npos, said.find("which is still setting up: once it says it takes commands, make run again "
+                                               "to be told how to work beside it"))
+            << said;
     EXPECT_NE(std::string::npos, said.find(" another folder: VELMORA_ROOT=/another/folder make run")) << said;
     EXPECT_EQ(std::string::npos, said.find("--directory")) << said;
     // Stopped before its head: it started no host, and said nothing of a server of its own.
