@@ -112,26 +112,32 @@ if ! mkdir -p "$s3data" 2>/dev/null || ! : >"$probe" 2>/dev/null; then
 fi
 rm -f "$probe"
 
-# The key pair: made once for this user, in a file only the user can read.
-if [ -e "$keys" ] || [ -L "$keys" ]; then
-    [ -f "$keys" ] || fail "the keys file $keys is not a regular file; remove it (a new key pair is made) or set VELMORA_S3_KEYS"
-    mode=$(stat -c %a "$keys")
-    owner=$(stat -c %u "$keys")
-    [ "$owner" = "$(id -u)" ] || fail "the keys file $keys belongs to someone else; remove it (a new key pair is made)"
-    (((8#$mode & 8#400) != 0)) && [ -r "$keys" ] ||
-        fail "the keys file $keys is not readable (mode $mode); chmod 600 $keys"
-    (((8#$mode & 8#077) == 0)) ||
-        fail "the keys file $keys may be read by others (mode $mode); chmod 600 $keys"
-else
+# The key pair: made once for this user, in a file only the user can read. Made aside, under a name
+# of this run's own, and moved in without replacing anything: of two runs started together on one
+# root, each makes a pair, and the one that comes second keeps the pair the first put in place (its
+# server may have read it already).
+if [ ! -e "$keys" ] && [ ! -L "$keys" ]; then
     mkdir -p "$(dirname "$keys")" 2>/dev/null || fail "cannot make the folder of the keys file $keys"
     (
         umask 077
+        # (tr ends by SIGPIPE once head has its characters.)
+        set +o pipefail
+        made=$(mktemp "$keys.XXXXXX") || exit 1
+        trap 'rm -f -- "$made"' EXIT
         id=$(LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom | head -c 20)
         secret=$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 40)
-        printf 'AccessKeyId=%s\nSecretKey=%s\n' "$id" "$secret" >"$keys.new"
-        mv "$keys.new" "$keys"
-    ) || fail "cannot write the keys file $keys"
+        [ ${#id} = 20 ] && [ ${#secret} = 40 ] && printf 'AccessKeyId=%s\nSecretKey=%s\n' "$id" "$secret" >"$made" &&
+            mv -n -T -- "$made" "$keys"
+    ) 2>/dev/null || fail "cannot write the keys file $keys"
 fi
+[ -f "$keys" ] || fail "the keys file $keys is not a regular file; remove it (a new key pair is made) or set VELMORA_S3_KEYS"
+mode=$(stat -c %a "$keys")
+owner=$(stat -c %u "$keys")
+[ "$owner" = "$(id -u)" ] || fail "the keys file $keys belongs to someone else; remove it (a new key pair is made)"
+(((8#$mode & 8#400) != 0)) && [ -r "$keys" ] ||
+    fail "the keys file $keys is not readable (mode $mode); chmod 600 $keys"
+(((8#$mode & 8#077) == 0)) ||
+    fail "the keys file $keys may be read by others (mode $mode); chmod 600 $keys"
 
 # ---- The server, stopped whenever this script ends ----------------------------------------------
 # True once the process PID has ended: gone, or ended and not yet reaped. The run is ended by
@@ -159,13 +165,16 @@ stop_server() {
 }
 # A new store not yet moved into place is removed with it (see below), with its private folder and
 # the files SQLite keeps beside it there (a write cut short leaves its journal), as are new options
-# not yet in place.
+# not yet in place and a file for the server's output that still has its name.
 making=
 making_folder=
 ini_new=
+out_named=
 discard_new_store() {
     if [ -n "$making_folder" ]; then rm -rf -- "$making_folder" 2>/dev/null || true; fi
     if [ -n "$ini_new" ]; then rm -f "$ini_new" 2>/dev/null || true; fi
+    if [ -n "$out_named" ]; then rm -f "$out_named" 2>/dev/null || true; fi
+    out_named=
     making=
     making_folder=
     ini_new=
@@ -281,10 +290,22 @@ note() {
 # run says how what it started ended, in its own words, and bash's notices go to the log (nowhere
 # until it is begun).
 exec {said_err}>&2 2>/dev/null
-out=$logdir/s3server.out
+# The server's output goes into a file of this run's own, which has no name once open (read by
+# descriptor, as the spools below): a second run started on the same root has its own, and never
+# reads this run's server for its own, nor cuts this one's short.
+out_named=$(mktemp "$logdir/.s3server.out.XXXXXX" 2>&1) || {
+    why=$out_named
+    out_named=
+    fail "cannot make a file for the local S3 server's output in $logdir: ${why##*: }"
+}
+exec {server_out}>"$out_named" {server_read}<"$out_named"
+rm -f -- "$out_named"
+out_named=
+out=/dev/fd/$server_read
 tied "$node" "$here/s3server/server.js" --port "$port" --directory "$s3data" --bucket "$bucket" --keys-file "$keys" \
-    --log "$s3log" >"$out" 2>&1 </dev/null &
+    --log "$s3log" >&"$server_out" 2>&1 </dev/null &
 server_pid=$!
+exec {server_out}>&-
 
 # ---- The store and the workspace's account, while the server starts -----------------------------
 # (The account names the bucket, not the server's address.)
@@ -355,10 +376,20 @@ folder_in_use() {
         second="--script $script"
         if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then second="--headless $second --script - --interactive"; fi
         words+=", and another make run started it. To work beside that run, start a second host on its server, in another terminal: ${VELMORA_ROOT:+VELMORA_ROOT=$VELMORA_ROOT }$bin/velmora-host $second (see \"A second host beside a run\" in docs/running.md); for a run of its own, give it another folder: $own"
+    elif [[ $holder =~ "process id "([0-9]+) ]] && grep -qzxF -- "$s3log" "/proc/${BASH_REMATCH[1]}/cmdline" 2>/dev/null; then
+        # A run's server (it logs into this root's request log) whose run has not yet written the
+        # set-up a second host starts on: a run started at the same time, still setting up.
+        words+=", and another make run started it, which is still setting up: once it says it takes commands, make run again to be told how to work beside it; for a run of its own, give it another folder: $own"
     else
         words+=": stop that server, or give this run another folder: $own"
     fi
     printf '%s\n' "$words"
+}
+# What the server said, its first lines (its output has no name to point at).
+server_said() {
+    local said
+    said=$(grep -v -m 5 '^[[:space:]]*$' "$out" 2>/dev/null)
+    printf '%s\n' "${said:-nothing}"
 }
 # The server's first line names its address; a line not yet ended is not read.
 endpoint=
@@ -374,12 +405,13 @@ for _ in $(seq 200); do
         case $why in
         *"is taken"* | *"may not be used"*) why="port $port on 127.0.0.1 is taken or not allowed; set VELMORA_S3_PORT to another port, or 0 for a free one" ;;
         *" is in use by "*) why=$(folder_in_use "$why") ;;
+        "") why="it said: $(server_said)" ;;
         esac
-        fail "the local S3 server did not start: ${why:-see $out}"
+        fail "the local S3 server did not start: $why"
     fi
     sleep 0.05
 done
-[ -n "$endpoint" ] || fail "the local S3 server did not answer within 10 seconds (its output: $out)"
+[ -n "$endpoint" ] || fail "the local S3 server did not answer within 10 seconds (it said: $(server_said))"
 if [ -n "$making" ]; then
     why=$("$samples/load.sh" files "$bin" "$endpoint" "$bucket" "$prefix" "$keys" 2>&1) || fail "$why"
     ini=$options/Velmora.ini

@@ -157,6 +157,13 @@ void TAbstractManagerFrame::CreateParts() {
         dialog->Options.Include(ofHideReadOnly);
         dialog->Options.Include(ofEnableSizing);
     }
+    // The file to upload must be there, and the folder a download goes to: a name that leads
+    // nowhere is said in the dialog, which stays open to be mended, rather than failing the
+    // upload afterwards or ending the download without a word. A download never replaces a file
+    // that is there unasked.
+    FOpenDialog->Options.Include(ofFileMustExist);
+    FSaveDialog->Options.Include(ofPathMustExist);
+    FSaveDialog->Options.Include(ofOverwritePrompt);
     GetPanelFaceAndShadowColors(FFaceColor, FShadowColor);
     FBorderColor = GetDarkShadowColor();
     FPanelColor = ScaleColor(FFaceColor, 1.1);

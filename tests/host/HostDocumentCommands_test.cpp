@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -416,6 +417,111 @@ TEST_F(HostDocumentCommands, AnUploadOfAFifoOrALinkToADeviceIsRefusedAndLeavesTh
     const std::string stored = TTempFolder::Read(dfx::DocumentsStoredFile(dfx::DOC1_Working));
     ASSERT_FALSE(stored.empty());
     EXPECT_TRUE(TTempFolder::Read(after) == stored) << "the stored object is as it was";
+}
+
+// "Upload Local File To Working Revision..." with a name that leads to no file: the file dialog
+// itself says so and stays open with the name as typed; mended, the upload goes on with the file
+// it now names. Nothing is sent for the name that led nowhere.
+TEST_F(HostDocumentCommands, ANameThatLeadsToNoFileIsSaidInTheDialogWhichStaysOpenUntilItIsMended) {
+    const std::string missing = Folder.File("spec-typo.pdf"), upload = Folder.File("spec.pdf");
+    TTempFolder::Write(upload, "%PDF-1.4 the mended spec\n");
+    const size_t s3Before = Server.Log().size();
+    const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
+    THostRun run = Run(ScriptLines({
+        "treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
+        "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump",
+        "expect-menu", onWorking, "select menu Lock", "pump",
+        "answer-dialog ok", "expect-menu", "expect-modal *", onWorking, "select menu \"Upload Local File To Working Revision...\"",
+        "set Edit_FileName Text \"" + missing + "\"", "echo typo", "click Button_OK", "echo still-open",
+        "check Edit_FileName Text \"" + missing + "\"", "set Edit_FileName Text \"" + upload + "\"", "click Button_OK",
+        "pump 500", "echo uploaded", "stop"}));
+    ASSERT_TRUE(run.Has("echo uploaded")) << run.Text();
+    const std::vector<std::string> boxes = run.Starting("dialog ");
+    ASSERT_EQ(1u, boxes.size()) << run.Text();
+    EXPECT_EQ(0u, boxes[0].find("dialog mtError ")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find(missing + "\\nFile not found.")) << boxes[0];
+    ASSERT_EQ(1u, run.Between("echo typo", "echo still-open").size()) << run.Text();
+    EXPECT_EQ(boxes[0], run.Between("echo typo", "echo still-open")[0]);
+    std::vector<std::string> puts;
+    for (const std::string& url : S3("PUT", s3Before))
+        if (Decoded(url).find(dfx::DOC1_Working) != std::string::npos) puts.push_back(url);
+    EXPECT_EQ(1u, puts.size()) << "the mended name's upload reached the bucket, once";
+
+    const std::string after = Folder.File("after.pdf");
+    const velmora::test::TProgramRun get = velmora::test::RunProgram(
+        "velmora-s3", {"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", dfx::Beta,
+                       "--keys-file", Folder.File("fixture-s3.keys"), "get", dfx::DOC1_Working, after},
+        Folder);
+    ASSERT_EQ(0, get.Exit) << get.Err;
+    EXPECT_EQ("%PDF-1.4 the mended spec\n", TTempFolder::Read(after));
+}
+
+// "Download File..." into a folder that is not there: the file dialog itself says so and stays
+// open with the name as typed (the download would otherwise end without a word); mended, the file
+// comes down where it now names. No folder is made for the name that led nowhere.
+TEST_F(HostDocumentCommands, ADownloadIntoAFolderThatIsNotThereIsSaidInTheDialogWhichStaysOpenUntilItIsMended) {
+    const std::string nowhere = Folder.File("no-such-folder"), downloads = Folder.File("downloads");
+    std::filesystem::create_directories(downloads);
+    const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
+    THostRun run = Run(ScriptLines({
+        "treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
+        "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump",
+        "answer-dialog ok", "expect-menu", "expect-modal *", onWorking, "select menu \"Download spec.pdf...\"",
+        "set Edit_FileName Text \"" + nowhere + "/spec.pdf\"", "echo typo", "click Button_OK", "echo still-open",
+        "check Edit_FileName Text \"" + nowhere + "/spec.pdf\"", "set Edit_FileName Text \"" + downloads + "/spec.pdf\"",
+        "expect-modal TDownloadsListForm", "click Button_OK", "answer cancel", "pump", "echo downloaded", "stop"}));
+    ASSERT_TRUE(run.Has("echo downloaded")) << run.Text();
+    const std::vector<std::string> boxes = run.Starting("dialog ");
+    ASSERT_EQ(1u, boxes.size()) << run.Text();
+    EXPECT_EQ(0u, boxes[0].find("dialog mtError ")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find("\"" + nowhere + "\\nThe folder does not exist.\"")) << boxes[0];
+    ASSERT_EQ(1u, run.Between("echo typo", "echo still-open").size()) << run.Text();
+    EXPECT_EQ(boxes[0], run.Between("echo typo", "echo still-open")[0]);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    const std::string stored = TTempFolder::Read(dfx::DocumentsStoredFile(dfx::DOC1_Working));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_TRUE(TTempFolder::Read(downloads + "/spec.pdf") == stored) << "the file came down where the mended name says";
+}
+
+// "Download File..." onto a file that is there asks before replacing it: No keeps the file and the
+// dialog open for another name; Yes replaces it with the revision's file.
+TEST_F(HostDocumentCommands, ADownloadOntoAFileThatIsThereAsksFirstAndNoKeepsTheFileAndTheDialogOpen) {
+    const std::string downloads = Folder.File("downloads");
+    std::filesystem::create_directories(downloads);
+    const std::string own = downloads + "/spec.pdf", other = downloads + "/spec-2.pdf", old = downloads + "/old.pdf";
+    TTempFolder::Write(own, "my own notes\n");
+    TTempFolder::Write(old, "an old copy\n");
+    const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
+    const auto download = [&](const std::string& Answer, const std::vector<std::string>& Names) {
+        std::vector<std::string> lines{"answer-dialog " + Answer, "expect-menu", "expect-modal *", onWorking,
+                                       "select menu \"Download spec.pdf...\""};
+        for (size_t i = 0; i < Names.size(); ++i) {
+            lines.push_back("set Edit_FileName Text \"" + Names[i] + "\"");
+            if (i + 1 == Names.size()) lines.push_back("expect-modal TDownloadsListForm");
+            lines.insert(lines.end(), {"click Button_OK", "echo after-" + std::to_string(i)});
+        }
+        lines.insert(lines.end(), {"answer cancel", "pump", "echo downloaded-" + Answer});
+        return lines;
+    };
+    std::vector<std::string> lines{"treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
+                                   "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump"};
+    for (const auto& part : {download("no", {own, other}), download("yes", {old})}) lines.insert(lines.end(), part.begin(), part.end());
+    lines.push_back("stop");
+    THostRun run = Run(ScriptLines(lines));
+    ASSERT_TRUE(run.Has("echo downloaded-yes")) << run.Text();
+    const std::vector<std::string> boxes = run.Starting("dialog ");
+    ASSERT_EQ(2u, boxes.size()) << run.Text();
+    for (const auto& [box, path, answer] : {std::tuple{boxes[0], own, "mrNo"}, std::tuple{boxes[1], old, "mrYes"}}) {
+        EXPECT_EQ(0u, box.find("dialog mtWarning ")) << box;
+        EXPECT_NE(std::string::npos, box.find(path + " already exists.\\nDo you want to replace it?")) << box;
+        EXPECT_NE(std::string::npos, box.find(answer)) << box;
+    }
+    EXPECT_TRUE(run.InOrder({"echo downloaded-no", boxes[1]})) << run.Text();
+    const std::string stored = TTempFolder::Read(dfx::DocumentsStoredFile(dfx::DOC1_Working));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ("my own notes\n", TTempFolder::Read(own));
+    EXPECT_TRUE(TTempFolder::Read(other) == stored) << "the other name got the file";
+    EXPECT_TRUE(TTempFolder::Read(old) == stored) << "Yes replaced the old copy";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -908,6 +909,130 @@ TEST(MakeRun, ASecondRunOnOneRootSaysHowToWorkBesideTheFirst) {
     first.CloseInput();
     EXPECT_EQ(0, first.Wait()) << first.Err();
 }
+
+// The moments two runs on one root can meet: started at once on a root that has nothing yet (each
+// makes a key pair and a store), the second started while the first sets up (its server listens,
+// its store is being made), the same with the first held there until the second has ended (a slow
+// set-up: it has not yet written the set-up a second host starts on), and the second started once
+// the first takes commands.
+enum class TMeeting { AtOnce, WhileTheFirstSetsUp, WhileTheFirstIsHeldInItsSetUp, OnceTheFirstTakesCommands };
+struct TTogether {
+    const char* Name;
+    TMeeting Meeting;
+};
+void PrintTo(const TTogether& meeting, std::ostream* out) { *out << meeting.Name; }
+const TTogether Meetings[] = {
+    {"AtOnce", TMeeting::AtOnce},
+    {"WhileTheFirstSetsUp", TMeeting::WhileTheFirstSetsUp},
+    {"WhileTheFirstIsHeldInItsSetUp", TMeeting::WhileTheFirstIsHeldInItsSetUp},
+    {"OnceTheFirstTakesCommands", TMeeting::OnceTheFirstTakesCommands},
+};
+class MakeRunTogether : public ::testing::TestWithParam<TTogether> {};
+
+// Of two runs on one root, the one whose server finds the S3 data folder held by the other's stops
+// before its host starts, in the run's words (never the server's own --directory); the other goes
+// on unharmed: its server keeps its own output (a run reading the other's server would take its
+// address, or find its own line cut away) and the key pair it read (the pair both runs made, only
+// one moved in), its log is its own, its host's requests reach the bucket, and it ends as asked.
+TEST_P(MakeRunTogether, TheRunThatFindsTheFolderHeldStopsBeforeItsHostAndTheOtherGoesOn) {
+    const TMeeting meeting = GetParam().Meeting;
+    TTempFolder folder, secondFolder;
+    const std::map<std::string, std::string> sameRoot{
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"VELMORA_ROOT", folder.File("root")}};
+    const std::string ready = "run: set up; the host takes commands now";
+    auto first = std::make_unique<TMakeRun>(folder, sameRoot);
+    if (meeting == TMeeting::WhileTheFirstSetsUp || meeting == TMeeting::WhileTheFirstIsHeldInItsSetUp) {
+        // The holder's words in the folder's lock file name its port once it listens.
+        const std::string lock = folder.File("root/.local/share/Velmora/S3/.s3server.lock");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::string words = TTempFolder::Read(lock);
+                return words.find("\"port\":") != std::string::npos && words.find("\"port\":null") == std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << first->Out() << first->Err();
+    } else if (meeting == TMeeting::OnceTheFirstTakesCommands) {
+        ASSERT_TRUE(first->WaitFor(ready)) << first->Out() << first->Err();
+    }
+    const bool holdTheFirst = meeting == TMeeting::WhileTheFirstIsHeldInItsSetUp;
+    if (holdTheFirst) first->Signal(SIGSTOP);
+    auto second = std::make_unique<TMakeRun>(secondFolder, sameRoot);
+    if (holdTheFirst) {
+        second->CloseInput();
+        second->WaitWithin(std::chrono::milliseconds(60000));
+        first->Signal(SIGCONT);
+    }
+
+    // The one that goes on says it takes commands; the output of the other ends without it.
+    const bool firstGoesOn = first->WaitFor(ready);
+    TMakeRun& on = firstGoesOn ? *first : *second;
+    TMakeRun& stopped = firstGoesOn ? *second : *first;
+    if (meeting != TMeeting::AtOnce) EXPECT_TRUE(firstGoesOn) << "the first run's server holds the folder";
+    ASSERT_TRUE(on.WaitFor(ready)) << "first:\n" << first->Out() << first->Err() << "\nsecond:\n" << second->Out() << second->Err();
+    const int pid = ServerPid(on);
+    ASSERT_TRUE(Running(pid)) << on.Out();
+
+    // A run that went on anyway would take commands from its input until it ends.
+    stopped.CloseInput();
+    EXPECT_EQ(1, stopped.WaitWithin(std::chrono::milliseconds(60000))) << stopped.Out() << stopped.Err();
+    const std::string said = stopped.Err();
+    const std::string held = "make run: the local S3 server did not start: the S3 data folder " +
+                             folder.File("root/.local/share/Velmora/S3") + " is in use by the server with process id " +
+                             std::to_string(pid);
+    EXPECT_EQ(0u, said.find(held)) << said;
+    // The holder is named as the other run's, never as a server to stop: while that run sets up,
+    // the words say when to ask again how to work beside it.
+    EXPECT_NE(std::string::npos, said.find(", and another make run started it")) << said;
+    EXPECT_EQ(std::string::npos, said.find("stop that server")) << said;
+    if (meeting != TMeeting::OnceTheFirstTakesCommands && said.find("To work beside that run") == std::string::npos)
+        EXPECT_NE(std::string::npos, said.find("which is still setting up: once it says it takes commands, make run again "
+                                               "to be told how to work beside it"))
+            << said;
+    EXPECT_NE(std::string::npos, said.find(" another folder: VELMORA_ROOT=/another/folder make run")) << said;
+    EXPECT_EQ(std::string::npos, said.find("--directory")) << said;
+    // Stopped before its head: it started no host, and said nothing of a server of its own.
+    EXPECT_EQ(std::string::npos, stopped.Out().find("Velmora: the host stand-in")) << stopped.Out();
+    EXPECT_EQ(std::string::npos, stopped.Out().find("run: S3 server")) << stopped.Out();
+
+    // The other's host reaches the bucket with the key pair its server holds.
+    EXPECT_TRUE(Running(pid));
+    on.Send("sign-in\npump 2000\nselect TopLevelTabs Documents\npump 2000\necho previewed\n");
+    ASSERT_TRUE(on.WaitFor("echo previewed")) << on.Out() << on.Err();
+    on.CloseInput();
+    EXPECT_EQ(0, on.Wait()) << on.Err();
+    EXPECT_EQ(std::string::npos, on.Out().find("the local S3 server ended")) << on.Out();
+    std::string downloaded;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("root")))
+        if (entry.path().filename() == "spec [A].pdf") downloaded = TTempFolder::Read(entry.path().string());
+    EXPECT_TRUE(downloaded ==
+                TTempFolder::Read(test::SourceDir() + "/tools/run-samples/files/0E370000-0000-4000-8000-000000000002"))
+        << "revision A's file did not come down whole:\n" << on.Out();
+    const std::string requests = TTempFolder::Read(folder.File("root/.local/state/velmora/s3server.log"));
+    EXPECT_EQ(std::string::npos, requests.find("\"status\":403")) << requests;
+    // The log is the one run's, begun once, with every line of its host.
+    const std::string log = TTempFolder::Read(folder.File("root/.local/state/velmora/run.log"));
+    const size_t begun = log.find("run: S3 server http://127.0.0.1:");
+    EXPECT_NE(std::string::npos, log.find("(pid " + std::to_string(pid) + ")", begun)) << log;
+    EXPECT_EQ(std::string::npos, log.find("run: S3 server", begun + 1)) << log;
+    EXPECT_NE(std::string::npos, log.find("\necho previewed\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("\nhost exits 0\n")) << log;
+
+    // Nothing of either run is left: no process, no key pair or store of the one that stopped, no
+    // file of a server's output.
+    WaitUntil([&] { return ProcessesUsing(folder.Path().string()).empty(); }, std::chrono::seconds(10));
+    EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
+    std::vector<std::string> left;
+    for (const char* kept : {"root/.local/share/Velmora", "root/.local/state/velmora"})
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File(kept))) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("s3-keys.") || name.find("s3server.out") != std::string::npos) left.push_back(name);
+        }
+    for (const std::string& name : BesideTheStore(folder))
+        if (name.starts_with(".portal.db.run-")) left.push_back(name);
+    EXPECT_EQ(std::vector<std::string>{}, left);
+}
+INSTANTIATE_TEST_SUITE_P(Together, MakeRunTogether, ::testing::ValuesIn(Meetings),
+                         [](const ::testing::TestParamInfo<TTogether>& info) { return std::string(info.param.Name); });
 
 // A socket that holds a loopback port for as long as it lives.
 class TTakenPort {
