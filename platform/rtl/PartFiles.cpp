@@ -147,19 +147,6 @@ bool LeadsTo(const std::string& name, dev_t device, ino_t inode) {
     return ::lstat(name.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
 }
 
-// Lets go of the locks of parts that took their final name or went.
-void PruneHeldParts() {
-    auto& held = HeldParts();
-    for (size_t i = 0; i < held.size();) {
-        if (LeadsTo(held[i].Name, held[i].Device, held[i].Inode)) {
-            ++i;
-            continue;
-        }
-        ::close(held[i].Fd);
-        held.erase(held.begin() + long(i));
-    }
-}
-
 bool TakeLock(int fd) {
     int result;
     while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -225,6 +212,18 @@ void RemovePartFolder(int parent, const char* name) {
 
 }  // namespace
 
+void ReleaseTakenParts() {
+    auto& held = HeldParts();
+    for (size_t i = 0; i < held.size();) {
+        if (LeadsTo(held[i].Name, held[i].Device, held[i].Inode)) {
+            ++i;
+            continue;
+        }
+        ::close(held[i].Fd);
+        held.erase(held.begin() + long(i));
+    }
+}
+
 std::string PartOwnerPattern() {
     return std::to_string(::getpid()) + "-" + HostTag() + "." + std::string(RandomPart, 'X');
 }
@@ -241,7 +240,7 @@ std::string PartNamePattern(const std::string& folder) {
 }
 
 int MakePartFile(std::string& pattern) {
-    PruneHeldParts();
+    ReleaseTakenParts();
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = pattern;
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -257,7 +256,7 @@ int MakePartFile(std::string& pattern) {
 }
 
 bool MakePartFolder(std::string& pattern) {
-    PruneHeldParts();
+    ReleaseTakenParts();
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = pattern;
         if (!::mkdtemp(name.data())) return false;
@@ -306,7 +305,7 @@ void KeepPartLock(int fd, const std::string& name) {
 }
 
 void RemoveStaleParts(const std::string& folder) {
-    PruneHeldParts();
+    ReleaseTakenParts();
     int shared = -1;
     const auto isShared = [&] {
         if (shared < 0) shared = IsSharedFileSystem(folder.empty() ? "." : folder) ? 1 : 0;
@@ -335,7 +334,7 @@ void RemoveStaleParts(const std::string& folder) {
 }
 
 void RemoveEndedTemporaries(const std::string& file) {
-    PruneHeldParts();
+    ReleaseTakenParts();
     const size_t slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
     const std::string prefix = file.substr(slash == std::string::npos ? 0 : slash + 1) + ".";

@@ -42,6 +42,20 @@ bool MakePartFolder(std::string& pattern);
 // goes with the file that now stands there when that is a part file of this process (File's lock
 // held under File's old name), so a part never stands unlocked while it is still at work.
 void PartTookName(const std::string& file, const std::string& name);
+// Lets go of the locks of parts that took their final name or went: whoever ends a part calls it,
+// since a descriptor left open on a file renamed over or removed keeps that file on a network or
+// FUSE file system (as .nfs* or .fuse_hidden*), and its folder cannot be removed. A part still under
+// its name keeps its lock.
+void ReleaseTakenParts();
+// Calls ReleaseTakenParts when its scope ends, however it ends: declared before a part is made, it
+// lets go of the part's lock once the part took its name or was removed.
+class TTakenPartsRelease {
+public:
+    TTakenPartsRelease() = default;
+    ~TTakenPartsRelease() { ReleaseTakenParts(); }
+    TTakenPartsRelease(const TTakenPartsRelease&) = delete;
+    TTakenPartsRelease& operator=(const TTakenPartsRelease&) = delete;
+};
 // Takes the lock of the file at Path before its name is moved to a part name; KeepPartLock then
 // holds it under that name (Fd closed when the name does not lead to that file). -1 when it
 // cannot be taken (held, or a file system without locks).

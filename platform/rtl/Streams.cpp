@@ -350,6 +350,7 @@ std::filesystem::path SaveTarget(const std::string& fileName, TLinkAtPath links)
 
 void CheckNewFileCanBeMade(const std::string& fileName, TLinkAtPath links) {
     std::string probe = PartNamePattern(SaveTarget(fileName, links).parent_path().string());
+    const TTakenPartsRelease release;
     const int fd = MakePartFile(probe);
     if (fd < 0) throw EFCreateError(QuotedFileError("Cannot create file", fileName, errno));
     ::close(fd);
@@ -379,6 +380,7 @@ void SaveFileAtomically(const std::string& fileName, const TContentsProducer& pr
     const std::string folder = target.parent_path().string();
     RemoveStaleParts(folder);
     std::string tempName = PartNamePattern(folder);
+    const TTakenPartsRelease release;
     TFileDescriptor fd(MakePartFile(tempName));
     if (fd.Get() < 0) throw EFCreateError(QuotedFileError("Cannot create file", fileName, errno));
     // mkstemp makes the file private; give it the permissions the file has or a new file would get.

@@ -240,6 +240,7 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
                       const std::string& key, const std::string& localPath, TDateTime& lastModified,
                       TFreeSpaceQuery freeSpace) {
     // Private while it fills; a download that fails takes it away.
+    const TTakenPartsRelease release;
     std::string temp, error;
     const int fd = CreatePartFile(localPath, temp, error);
     if (fd < 0) {
@@ -299,6 +300,7 @@ unsigned NewFileMode() {
 }
 
 bool PublishPartFile(const std::string& partFile, const std::string& target, std::string& error) {
+    const TTakenPartsRelease release;
     if (chmod(partFile.c_str(), NewFileMode()) != 0) {
         error = "Cannot replace \"" + target + "\": " + std::strerror(errno);
         return false;

@@ -14,6 +14,7 @@
 #include "src/documents/FileCacheManager.h"
 #include "src/documents/UploadDownloadManager.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "platform/rtl/PartFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -137,6 +138,7 @@ bool UploadEmptyFile(TDocumentManager& Manager, IULB_DocumentRevision* Revision,
     if (reason == EEXIST && DirectoryExists(path)) reason = EISDIR;
     if (reason != EEXIST) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(reason));
     std::string own;
+    const TTakenPartsRelease release;
     const int empty = CreatePartFile(path, own, Error);
     if (empty < 0) return false;
     ::close(empty);

@@ -302,6 +302,7 @@ void TOwnCopyJournal::Compact() {
     // be told from one at work in another host. Flushed before it takes the journal's name: the
     // journal is never found empty.
     std::string temp = FFileName + "." + PartOwnerPattern();
+    const TTakenPartsRelease release;
     const int fd = MakePartFile(temp);
     if (fd < 0) return;
     const bool written = ::fchmod(fd, journal.st_mode & 07777) == 0 && WriteWhole(fd, text) && ::fsync(fd) == 0;

@@ -505,6 +505,7 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Into a file of its own first: the place takes it only through PlaceFile.
         std::string part;
+        const TTakenPartsRelease release;
         const int fd = CreatePartFile(path, part, Error);
         if (fd < 0) {
             // No room beside the place, or a folder that cannot be written: no place for the copy,
@@ -607,6 +608,7 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
         }
     } else {
         std::string error, part;
+        const TTakenPartsRelease release;
         const bool copied = CopyOpenFileToPart(Sent.Handle(), Sent.FileName(), path, part, error, &time);
         changed = !Sent.Unchanged();
         bool older = false;

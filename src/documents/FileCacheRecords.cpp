@@ -9,6 +9,7 @@
 #include "src/documents/AmazonS3Files.h"
 #include "src/model/LifeCycleManager_Index.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
+#include "platform/rtl/PartFiles.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -344,10 +345,13 @@ std::string TWorkspaceFileCacheRecords::TakeHeldError() {
 }
 
 void TWorkspaceFileCacheRecords::Unlock() {
-    if (FLockDepth > 0 && --FLockDepth == 0 && FLockFile >= 0) {
+    if (FLockDepth == 0 || --FLockDepth > 0) return;
+    if (FLockFile >= 0) {
         ::close(FLockFile);
         FLockFile = -1;
     }
+    // The parts the work under the lock placed, removed or moved aside hold nothing open after it.
+    ReleaseTakenParts();
 }
 
 void TWorkspaceFileCacheRecords::Sync() {

@@ -3,6 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "src/documents/AmazonS3Rest.h"
+#include "platform/rtl/PartFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +52,7 @@ bool CopyBytes(int Source, int Target) {
 
 bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::string& Target, std::string& PartFile,
                         std::string& Error, const timespec* Time, TCopyUse Use) {
+    const TTakenPartsRelease release;
     const int target =
         CreatePartFile(Target, PartFile, Error, Use == TCopyUse::InOwnFolder ? TPartFolder::Own : TPartFolder::Shared);
     if (target < 0) return false;
@@ -83,6 +85,7 @@ bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::st
 bool CopyOpenFileOver(int Source, const std::string& SourceName, const std::string& Target, std::string& Error,
                       const std::function<bool(std::string& Error)>& Keep, TCopyUse Use) {
     std::string partial;
+    const TTakenPartsRelease release;
     if (!CopyOpenFileToPart(Source, SourceName, Target, partial, Error, nullptr, Use)) return false;
     if ((!Keep || Keep(Error)) && PublishPartFile(partial, Target, Error)) return true;
     ::unlink(partial.c_str());

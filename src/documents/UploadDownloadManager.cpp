@@ -104,6 +104,7 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
     // What a host killed meanwhile left there goes first.
     RemoveStaleParts(ExtractFilePath(path));
     std::string folder = PartNamePattern(ExtractFilePath(path));
+    const TTakenPartsRelease release;
     if (!MakePartFolder(folder)) {
         Cache().RestoreCopy(Target, targetWorkspace, targetGUID, before);
         return false;

@@ -13,6 +13,8 @@
 #include "platform/win/SpecialFolders.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FailingFlush.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +170,87 @@ TEST_F(PartFilesTest, TheNextSaveInAFolderRemovesWhatAKilledSaveLeftAndNothingEl
         EXPECT_EQ("half of it and the rest", TTempFolder::Read(folder + "/running.txt"));
         for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
     }
+}
+
+// However a save ends (its part named, or removed when it fails), it holds nothing of the folder
+// open: on a network or FUSE file system a file replaced or removed while a descriptor is open on
+// it stays behind as a hidden file, and the folder cannot be removed.
+TEST_F(PartFilesTest, ASaveHoldsNothingOfItsFolderOpenWhenItEnds) {
+    const std::string contents = "the new contents";
+    const struct {
+        const char* Name;
+        bool Existing;  // the folder holds saved.txt before the save
+        // Saves File, or fails to; false with the reason in Why when the test's filter was refused.
+        std::function<bool(const std::string& file, std::string& why)> Save;
+        const char* Left;  // what saved.txt then holds; nullptr: there is none
+    } saves[] = {
+        {"ANewFile", false,
+         [&](const std::string& file, std::string&) {
+             SaveFileAtomically(file, contents);
+             return true;
+         },
+         "the new contents"},
+        {"AFileSavedOver", true,
+         [&](const std::string& file, std::string&) {
+             SaveFileAtomically(file, contents);
+             return true;
+         },
+         "the new contents"},
+        {"AProducerThatFails", true,
+         [&](const std::string& file, std::string&) {
+             EXPECT_THROW(SaveFileAtomically(
+                              file, [](const TContentsWriter& write) {
+                                  write("half of it");
+                                  throw EWriteError("the contents cannot be had");
+                              }),
+                          EWriteError);
+             return true;
+         },
+         "the old contents"},
+        {"AWriteThatFails", false,
+         [&](const std::string& file, std::string&) {
+             const velmora::test::TFileSizeLimit limit(4);
+             EXPECT_THROW(SaveFileAtomically(file, contents), EWriteError);
+             return true;
+         },
+         nullptr},
+        {"AFlushThatFails", true,
+         [&](const std::string& file, std::string& why) {
+             return velmora::test::RunWithFailingFlushes(
+                 [&] { EXPECT_THROW(SaveFileAtomically(file, contents), EWriteError); }, why);
+         },
+         "the old contents"},
+        {"ARenameThatFails", true,
+         [&](const std::string& file, std::string& why) {
+             return velmora::test::RunWithRefusedCalls(
+                 {__NR_rename, __NR_renameat, __NR_renameat2}, EIO,
+                 [&] { EXPECT_THROW(SaveFileAtomically(file, contents), EWriteError); }, why);
+         },
+         "the old contents"},
+        {"ACheckThatAFileCanBeMade", false,
+         [](const std::string& file, std::string&) {
+             CheckNewFileCanBeMade(file);
+             return true;
+         },
+         nullptr},
+    };
+    std::string refused;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.Name);
+        const std::string folder = Temp.File(save.Name);
+        ASSERT_TRUE(ForceDirectories(folder));
+        const std::string file = folder + "/saved.txt";
+        if (save.Existing) TTempFolder::Write(file, "the old contents");
+        std::string why;
+        if (!save.Save(file, why)) {
+            refused += std::string(save.Name) + ": " + why + "; ";
+            continue;
+        }
+        EXPECT_EQ(save.Left ? std::set<std::string>{"saved.txt"} : std::set<std::string>{}, NamesIn(folder));
+        if (save.Left) EXPECT_EQ(save.Left, TTempFolder::Read(file));
+        EXPECT_EQ(std::vector<std::string>{}, velmora::test::DescriptorsOpenUnder({folder}));
+    }
+    if (!refused.empty()) GTEST_SKIP() << refused;
 }
 
 // A part made in a process of a PID namespace of its own (as a sandboxed host sharing the home

@@ -9,6 +9,7 @@
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/DocumentManagerTesting.h"
 #include "tests/support/FailingFlush.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/OwnCopyJournal.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/RefusingFileSystem.h"
@@ -948,6 +949,10 @@ public:
         }
     }
     void TearDown() override {
+        // The cell's work ended holds nothing of the test's folders open: on a network or FUSE file
+        // system a file replaced or removed under an open descriptor stays behind, hidden.
+        EXPECT_EQ(std::vector<std::string>{},
+                  test::DescriptorsOpenUnder({User.File(""), Local.Path(), Server.StoreFolder()}));
         GetAmazonFileProvider()->SetOperationFeedback(nullptr);
         test::TDocumentManagerTest::TearDown();
     }
