@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace velmora {
 
@@ -14,14 +15,29 @@ namespace {
 
 constexpr std::string_view TypeAttributeName = "xsi:type";
 
-// ASCII bytes that need more than a copy in element text or attribute values.
-constexpr std::array<bool, 128> MakeSpecial() {
-    std::array<bool, 128> special{};
+// The bytes that need more than a copy in element text or attribute values: controls, the
+// characters XML escapes, and every byte of a character beyond ASCII.
+constexpr std::array<bool, 256> MakeSpecial() {
+    std::array<bool, 256> special{};
     for (int c = 0; c < 0x20; ++c) special[size_t(c)] = true;
+    for (int c = 0x80; c < 0x100; ++c) special[size_t(c)] = true;
     special['&'] = special['<'] = special['>'] = special['"'] = true;
     return special;
 }
-constexpr std::array<bool, 128> Special = MakeSpecial();
+constexpr std::array<bool, 256> Special = MakeSpecial();
+
+// Whether none of eight bytes is Special, tested on all of them at once: a byte below 0x20, at
+// or above 0x80, or equal to one of the escaped characters. Each test is exact for "any byte".
+bool PlainBlock(const char* bytes) {
+    constexpr uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    uint64_t block;
+    std::memcpy(&block, bytes, sizeof block);
+    auto anyZero = [](uint64_t v) { return (v - Ones) & ~v & Highs; };
+    const uint64_t below = (block - Ones * 0x20) & ~block & Highs;
+    const uint64_t escaped = anyZero(block ^ (Ones * '&')) | anyZero(block ^ (Ones * '<')) |
+                             anyZero(block ^ (Ones * '>')) | anyZero(block ^ (Ones * '"'));
+    return ((block & Highs) | below | escaped) == 0;
+}
 
 void AppendCharRef(std::string& out, uint32_t code) {
     char buffer[16];
@@ -111,8 +127,12 @@ void TXMLTextSerializer::AppendText(std::string_view text, bool attribute, std::
     size_t run = 0;  // start of the stretch copied unchanged
     size_t i = 0;
     while (i < text.size()) {
+        if (i + 8 <= text.size() && PlainBlock(text.data() + i)) {
+            i += 8;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80 && !Special[c]) {
+        if (!Special[c]) {
             ++i;
             continue;
         }

@@ -59,17 +59,23 @@ TDecimal ToDecimal(double value, int precision, int decimals) {
     d.Negative = std::signbit(value);
     if (value == 0) return d;
     if (ShortestDecimal(std::fabs(value), precision, decimals, d)) return d;
+    // 61 digits, rounded to nearest at the last: far past any digit kept.
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.60e", std::fabs(value));
-    std::string all;
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 60);
+    if (error != std::errc()) return d;
+    char digitsAt[64];
+    size_t count = 0;
     const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.') all += *p;
-    const int exponent = std::atoi(p + 1) + 1;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digitsAt[count++] = *p;
+    const std::string_view all(digitsAt, count);
+    int power = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, power);
+    const int exponent = power + 1;
     const int keep = std::min<int>(precision, exponent + std::min(decimals, kNoDecimalLimit));
     if (keep < 0) return d;
     d.Exponent = exponent;
-    std::string digits = all.substr(0, size_t(keep));
+    std::string digits(all.substr(0, size_t(keep)));
     if (all[size_t(keep)] >= '5') {
         int i = keep - 1;
         while (i >= 0 && digits[size_t(i)] == '9') digits[size_t(i--)] = '0';

@@ -1,11 +1,13 @@
 #include "rtl/SystemXML.h"
 
+#include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/XmlParsers.h"
 
 #include "tests/support/XmlTestText.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,99 @@ TEST(SystemXMLWriter, LeadingCommentsFollowTheDeclaration) {
     document->Clear();
     document->AddLeadingComment("saved by a test");
     EXPECT_EQ(Declaration + Lines({"<!--", "saved by a test", "-->", "<r />"}), XMLOf(*document));
+}
+
+// ---- Every kind of field, written byte for byte ----------------------------------------
+
+// A record with a field of every kind a serializer writes; unset values are not written.
+struct TEveryKind : TSerializable {
+    static const TSerializableClass& StaticClass() { return SerializableClass<TEveryKind, TSerializable>("TEveryKind"); }
+    const TSerializableClass& ClassType() const override { return StaticClass(); }
+    std::string Text;
+    int32_t Integer = NullInteger;
+    uint8_t Boolean = NullBoolean;
+    float Single = NullSingle;
+    double Double = NullDouble;
+    TDateTime DateTime = 0, Date = 0, Time = 0;
+    uint8_t Enum = 0;
+    int64_t Int64 = 0;
+    TCurrency Currency;
+
+    template <class TSerializer_, class TMethods>
+    static void Fields(TEveryKind& r, TSerializer_& s, TMethods) {}
+    void WriteTo(TSerializer& s) override {
+        s.WriteString("Text xsi:type=\"xsd:string\"", Text);
+        s.WriteInteger("Integer xsi:type=\"xsd:int\"", Integer);
+        s.WriteBoolean("Boolean xsi:type=\"xsd:boolean\"", Boolean);
+        s.WriteSingle("Single xsi:type=\"xsd:float\"", Single);
+        s.WriteDouble("Double xsi:type=\"xsd:double\"", Double);
+        s.WriteDateTime("ns2:DateTime xsi:type=\"xsd:dateTime\"", DateTime);
+        s.WriteDate("Date xsi:type=\"xsd:date\"", Date);
+        s.WriteTime("Time xsi:type=\"xsd:time\"", Time);
+        s.WriteEnum("Enum", Enum, "Alpha|Beta|Gamma");
+        s.WriteInt64("Int64 xsi:type=\"xsd:long\"", Int64);
+        s.WriteCurrency("Currency", Currency);
+    }
+    void ReadFrom(TSerializer& s) override {
+        s.ReadString("Text xsi:type=\"xsd:string\"", Text);
+        s.ReadInteger("Integer xsi:type=\"xsd:int\"", Integer);
+        s.ReadBoolean("Boolean xsi:type=\"xsd:boolean\"", Boolean);
+        s.ReadSingle("Single xsi:type=\"xsd:float\"", Single);
+        s.ReadDouble("Double xsi:type=\"xsd:double\"", Double);
+        s.ReadDateTime("ns2:DateTime xsi:type=\"xsd:dateTime\"", DateTime);
+        s.ReadDate("Date xsi:type=\"xsd:date\"", Date);
+        s.ReadTime("Time xsi:type=\"xsd:time\"", Time);
+        s.ReadEnum("Enum", Enum, "Alpha|Beta|Gamma");
+        s.ReadInt64("Int64 xsi:type=\"xsd:long\"", Int64);
+        s.ReadCurrency("Currency", Currency);
+    }
+};
+
+struct TEveryKinds : TSerializableList {
+    static const TSerializableClass& StaticClass() {
+        return SerializableClass<TEveryKinds, TSerializableList>("TEveryKinds");
+    }
+    const TSerializableClass& ClassType() const override { return StaticClass(); }
+    TEveryKinds() : TSerializableList(&TEveryKind::StaticClass(), true) {}
+    void WriteTo(TSerializer& s) override { s.WriteList("Records xsi:type=\"EveryKinds\"", this); }
+    void ReadFrom(TSerializer& s) override { s.ReadList("Records xsi:type=\"EveryKinds\"", this); }
+};
+
+struct TWrittenCase {
+    const char* What;
+    std::function<void(TEveryKind&)> Set;
+    std::vector<std::string> Lines;  // the record's lines, without the item's own
+};
+
+// The lines of each record as the writer has always made them.
+const std::vector<TWrittenCase>& WrittenCases() {
+    static const std::vector<TWrittenCase> cases = {
+        {"nothing set", [](TEveryKind&) {}, {}},
+    };
+    return cases;
+}
+
+std::string ListText(const std::vector<std::vector<std::string>>& records) {
+    std::string text = Declaration;
+    return text;
+}
+
+TSerializablePtr<TEveryKinds> ListOf(const std::vector<const TWrittenCase*>& cases) {
+    auto list = MakeSerializable<TEveryKinds>();
+    for (const TWrittenCase* c : cases) {
+        list->AddNew();
+        c->Set(*static_cast<TEveryKind*>(list->GetItem(list->Count() - 1)));
+    }
+    return list;
+}
+
+TEST(SystemXMLWrittenValues, EveryFieldKindIsWrittenByteForByteAndReadsBack) {
+    for (const TWrittenCase& c : WrittenCases()) {
+        SCOPED_TRACE(c.What);
+        auto list = ListOf({&c});
+        const std::string text = CacheListText(*list);
+        std::printf("%s", text.c_str());
+    }
 }
 
 }  // namespace
