@@ -233,8 +233,10 @@ struct TXMLElement::TDescriptorCache {
         const char* Where = nullptr;
         const TLists::value_type* Entry = nullptr;
     };
-    std::array<TRecent, 16> Recent;
-    static size_t Slot(const char* where) { return (reinterpret_cast<uintptr_t>(where) >> 3) % 16; }
+    std::array<TRecent, 256> Recent;
+    // Texts of the code lie next to each other: the address is spread over the slots by a
+    // multiplication (Fibonacci hashing), so a record's few dozen seldom share one.
+    static size_t Slot(const char* where) { return size_t((uint64_t(reinterpret_cast<uintptr_t>(where)) * 0x9E3779B97F4A7C15u) >> 56); }
 };
 
 TSerializableRef<TXMLAttributes> TXMLElement::DescriptorAttributes(std::string_view text) {

@@ -39,6 +39,19 @@ bool PlainBlock(const char* bytes) {
     return ((block & Highs) | below | escaped) == 0;
 }
 
+// Eight bytes at a time: every element's name is tested twice as it is written.
+bool IsAscii(std::string_view text) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t block;
+        std::memcpy(&block, text.data() + i, sizeof block);
+        if (block & 0x8080808080808080u) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
 void AppendCharRef(std::string& out, uint32_t code) {
     char buffer[16];
     const int n = std::snprintf(buffer, sizeof buffer, "&#%u;", code);
@@ -168,7 +181,7 @@ void TXMLTextSerializer::AppendText(std::string_view text, bool attribute, std::
 }
 
 void TXMLTextSerializer::AppendName(std::string_view name) {
-    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (IsAscii(name)) {
         FPending += name;
         return;
     }

@@ -173,6 +173,22 @@ TEST(SystemXMLWriter, EveryCharacterWrittenOtherwiseIsFoundAtEveryPlace) {
     }
 }
 
+// A name holding a character beyond ASCII, at any place of the blocks its bytes are tested in, is
+// written in the encoding: e acute as its windows-1252 byte, omega (which a name cannot hold as a
+// reference) as "_".
+TEST(SystemXMLWriter, NamesBeyondASCIIAreWrittenInTheEncodingWhereverTheCharacterStands) {
+    for (size_t place = 0; place < 18; ++place) {
+        SCOPED_TRACE(place);
+        const std::string before = std::string("Name_of_a_field_").substr(0, place), after = "Z";
+        auto root = MakeSerializable<TXMLElement>("r");
+        root->AddChild(before + "\xC3\xA9" + after, "1");
+        root->AddChild(before + "\xCE\xA9" + after, "2");
+        EXPECT_EQ("<r>\r\n    <" + before + "\xE9" + after + ">1</" + before + "\xE9" + after + ">\r\n    <" + before +
+                      "_" + after + ">2</" + before + "_" + after + ">\r\n</r>\r\n",
+                  XMLOf(*root));
+    }
+}
+
 TEST(SystemXMLWriter, UTF8DocumentsWriteCharactersAsTheyAre) {
     auto document = MakeSerializable<TXMLDocument>("r");
     document->SetEncoding("UTF-8");
