@@ -11,6 +11,8 @@
 
 namespace velmora {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::string_view TypeAttributeName = "xsi:type";
@@ -214,7 +216,7 @@ void TXMLTextSerializer::OpenElement(std::string_view name) {
 
 void TXMLTextSerializer::CloseElement(std::string_view name) {
     AppendIndent(FLevel);
-    FPending += "</";
+    FPending += "</"sv;
     FPending += TextBeforeBlank(name);
     FPending += '>';
     EndLine();
@@ -225,11 +227,11 @@ void TXMLTextSerializer::WriteString(std::string_view name, std::string_view val
     FPending += '<';
     FPending += name;
     if (value.empty()) {
-        FPending += " />";
+        FPending += " />"sv;
     } else {
         FPending += '>';
         AppendText(value, false, TextBeforeBlank(name));
-        FPending += "</";
+        FPending += "</"sv;
         FPending += TextBeforeBlank(name);
         FPending += '>';
     }
@@ -290,7 +292,7 @@ void TXMLStringSerializer::HandOn(size_t least) {
 
 bool TXMLStringSerializer::OutputLine(std::string_view line) {
     FText += line;
-    FText += "\r\n";
+    FText += "\r\n"sv;
     HandOn(SinkPieceSize);
     return false;
 }
@@ -397,17 +399,17 @@ void TXMLElement::WriteXML(TXMLTextSerializer& out) {
             for (TXMLElement* child : FChildren) child->WriteXML(out);
         }
         out.AppendIndent(level);
-        out.FPending += "</";
+        out.FPending += "</"sv;
         out.AppendName(FName);
         out.FPending += '>';
     } else if (!FText.empty()) {
         out.FPending += '>';
         out.AppendText(FText, false, FName);
-        out.FPending += "</";
+        out.FPending += "</"sv;
         out.AppendName(FName);
         out.FPending += '>';
     } else {
-        out.FPending += " />";
+        out.FPending += " />"sv;
     }
     out.EndLine();
 }
