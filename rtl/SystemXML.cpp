@@ -236,7 +236,9 @@ struct TXMLElement::TDescriptorCache {
     std::array<TRecent, 256> Recent;
     // Texts of the code lie next to each other: the address is spread over the slots by a
     // multiplication (Fibonacci hashing), so a record's few dozen seldom share one.
-    static size_t Slot(const char* where) { return size_t((uint64_t(reinterpret_cast<uintptr_t>(where)) * 0x9E3779B97F4A7C15u) >> 56); }
+    static size_t Slot(const char* where) {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(where)) * 0x9E3779B97F4A7C15u) >> 56);
+    }
 };
 
 TSerializableRef<TXMLAttributes> TXMLElement::DescriptorAttributes(std::string_view text) {
@@ -337,7 +339,8 @@ uint64_t TXMLElement::NameBit(std::string_view localName) {
     const size_t n = localName.size();
     if (n == 0) return 1;
     const auto at = [&](size_t i) { return uint32_t(uint8_t(localName[i])); };
-    const uint32_t hash = uint32_t(n) * 0x9E3779B1u + at(0) * 0x85EBCA77u + at(n / 2) * 0xC2B2AE3Du + at(n - 1) * 0x27D4EB2Fu;
+    const uint32_t hash =
+        uint32_t(n) * 0x9E3779B1u + at(0) * 0x85EBCA77u + at(n / 2) * 0xC2B2AE3Du + at(n - 1) * 0x27D4EB2Fu;
     return uint64_t(1) << (hash >> 26);
 }
 
@@ -420,9 +423,7 @@ TXMLElement* TXMLElement::TakeChild(int index) {
     DropIndex();
     TXMLElement* child = FChildren[size_t(index)];
     FChildren.erase(FChildren.begin() + index);
-    child->FParent = nullptr;
-    FChildNames = 0;
-    for (const TXMLElement* rest : FChildren) NoteChildName(*rest);
+    child->FParent = nullptr;  // its name's bit stays: a reader takes children one by one
     return child;
 }
 

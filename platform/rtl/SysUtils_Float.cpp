@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -28,10 +27,10 @@ struct TDecimal {
 
 // The shortest digits that read back as the magnitude, when they are also what rounding its
 // exact expansion at min(precision, Exponent + decimals) digits gives. They lie within half a
-// unit in the last place of the double, under 1.12e-16 of the leading digit's decade: closer
-// than half a unit of the 15th digit, so when no more than that many digits are kept and the
-// shortest digits fit in them, the exact expansion rounds to them, in any rounding mode.
-// Subnormal numbers have fewer bits and are left to the exact expansion.
+// unit in the last place of the double, under 1.12e-16 of the power of ten above it: closer than
+// half a unit of the 15th digit. So when no more than 15 digits are kept and the shortest digits
+// fit in them, the exact expansion rounds to them, and never from a half. Subnormal numbers have
+// fewer bits and are left to the exact expansion.
 bool ShortestDecimal(double magnitude, int precision, int decimals, TDecimal& d) {
     if (precision > kDoublePrecision || magnitude < std::numeric_limits<double>::min()) return false;
     char text[32];
