@@ -328,9 +328,11 @@ const TXMLElement::TChildIndex& TXMLElement::Index() const {
 
 void TXMLElement::DropIndex() const { FIndex.reset(); }
 
-bool TXMLElement::NameMatches(const TXMLElement& child, std::string_view key, bool whole) {
+// Inline: a look-up among a record's fields calls it for each field before the one it finds.
+inline bool TXMLElement::NameMatches(const TXMLElement& child, std::string_view key, bool whole) {
     if (!IsElementNode(&child)) return false;
-    return whole ? child.FName == key : child.LocalName() == key;
+    const std::string_view name = child.FName;
+    return whole ? name == key : name.size() - child.FLocalStart == key.size() && name.ends_with(key);
 }
 
 // From the length and three characters: fields' names differ in these, and the bit is taken
@@ -344,16 +346,18 @@ uint64_t TXMLElement::NameBit(std::string_view localName) {
     return uint64_t(1) << (hash >> 26);
 }
 
-// A whole name matches only a child whose local name is the part after its first colon.
-bool TXMLElement::MayHaveChild(std::string_view key) const {
-    const size_t colon = key.find(':');
+// A whole name (with its colon at `colon`) matches only a child whose local name is the part after
+// its first colon.
+bool TXMLElement::MayHaveChild(std::string_view key, size_t colon) const {
     return (FChildNames & NameBit(colon == std::string_view::npos ? key : key.substr(colon + 1))) != 0;
 }
 
 TXMLElement* TXMLElement::FindChildN(std::string_view descriptor, int n) const {
     const std::string_view key = TextBeforeBlank(descriptor);
-    if (key.empty() || FChildren.empty() || n < 0 || !MayHaveChild(key)) return nullptr;
-    const bool whole = key.find(':') != std::string_view::npos;
+    if (key.empty() || FChildren.empty() || n < 0) return nullptr;
+    const size_t colon = key.find(':');
+    if (!MayHaveChild(key, colon)) return nullptr;
+    const bool whole = colon != std::string_view::npos;
     if (FChildren.size() < IndexThreshold) {
         for (TXMLElement* child : FChildren)
             if (NameMatches(*child, key, whole) && n-- == 0) return child;
@@ -369,8 +373,10 @@ TXMLElement* TXMLElement::FindChild(std::string_view descriptor) const { return 
 
 int TXMLElement::CountChildren(std::string_view descriptor) const {
     const std::string_view key = TextBeforeBlank(descriptor);
-    if (key.empty() || FChildren.empty() || !MayHaveChild(key)) return 0;
-    const bool whole = key.find(':') != std::string_view::npos;
+    if (key.empty() || FChildren.empty()) return 0;
+    const size_t colon = key.find(':');
+    if (!MayHaveChild(key, colon)) return 0;
+    const bool whole = colon != std::string_view::npos;
     if (FChildren.size() < IndexThreshold) {
         int count = 0;
         for (TXMLElement* child : FChildren)

@@ -219,7 +219,7 @@ private:
     // One bit per local name of a child: a name whose bit is clear names no child, so an
     // object writing its fields into a new element does not scan the ones it wrote before.
     static uint64_t NameBit(std::string_view localName);
-    bool MayHaveChild(std::string_view key) const;
+    bool MayHaveChild(std::string_view key, size_t colon) const;
     void NoteChildName(const TXMLElement& child) { FChildNames |= NameBit(child.LocalName()); }
 
     // The attributes of the descriptors used under a root, parsed once and shared.
