@@ -56,14 +56,15 @@ std::string_view TakeBefore(std::string_view& text, char ch) {
     return before;
 }
 
-void AppendDigits(std::string& out, int value, int width) {
+// The digits of a value of 0 or more, at least `width` of them, at `out`; moves past them.
+void PutDigits(char*& out, int value, int width) {
     char buffer[12];
     int n = 0;
     do {
         buffer[n++] = char('0' + value % 10);
         value /= 10;
     } while (value > 0 || n < width);
-    while (n > 0) out += buffer[--n];
+    while (n > 0) *out++ = buffer[--n];
 }
 
 bool DecodeForText(TDateTime value, int& y, int& mo, int& d, int& h, int& mi, int& s, int& ms) {
@@ -183,27 +184,28 @@ enum class TDateParts { Date, Time, Both };
 std::string FormatXMLParts(TDateTime value, TDateParts parts) {
     int y, mo, d, h, mi, s, ms;
     if (!DecodeForText(value, y, mo, d, h, mi, s, ms)) return {};
-    std::string text;
-    text.reserve(24);
+    // Built in place and made a string once: a list writes one per date field of every record.
+    char text[64];
+    char* out = text;
     if (parts != TDateParts::Time) {
-        AppendDigits(text, y, 4);
-        text += '-';
-        AppendDigits(text, mo, 2);
-        text += '-';
-        AppendDigits(text, d, 2);
+        PutDigits(out, y, 4);
+        *out++ = '-';
+        PutDigits(out, mo, 2);
+        *out++ = '-';
+        PutDigits(out, d, 2);
     }
-    if (parts == TDateParts::Both) text += 'T';
+    if (parts == TDateParts::Both) *out++ = 'T';
     if (parts != TDateParts::Date) {
-        AppendDigits(text, h, 2);
-        text += ':';
-        AppendDigits(text, mi, 2);
-        text += ':';
-        AppendDigits(text, s, 2);
-        text += '.';
-        AppendDigits(text, ms, 3);
-        text += 'Z';
+        PutDigits(out, h, 2);
+        *out++ = ':';
+        PutDigits(out, mi, 2);
+        *out++ = ':';
+        PutDigits(out, s, 2);
+        *out++ = '.';
+        PutDigits(out, ms, 3);
+        *out++ = 'Z';
     }
-    return text;
+    return std::string(text, size_t(out - text));
 }
 
 }  // namespace
@@ -386,8 +388,8 @@ void TSerializer::ReadDouble(std::string_view name, double& value) {
 
 void TSerializer::WriteDouble(std::string_view name, double value) {
     static const std::string nullText = FloatToXMLText(NullDouble);
-    std::string text = FloatToXMLText(value);
-    WriteString(name, text == nullText ? std::string(NullMarker) : text);
+    const std::string text = FloatToXMLText(value);
+    WriteString(name, text == nullText ? NullMarker : std::string_view(text));
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "rtl/ModuleLifetime.h"
 #include "rtl/XmlParsers.h"
 
+#include <array>
+#include <cstdint>
 #include <unordered_map>
 
 namespace velmora {
@@ -222,19 +224,40 @@ struct TXMLElement::TDescriptorCache {
     // adding at this size.
     static constexpr size_t Limit = 1024;
     // Looked up by the descriptor's text itself, without making a string of it.
-    std::unordered_map<std::string, TSerializableRef<TXMLAttributes>, rtl::TTextHash, std::equal_to<>> Lists;
+    using TLists = std::unordered_map<std::string, TSerializableRef<TXMLAttributes>, rtl::TTextHash, std::equal_to<>>;
+    TLists Lists;
+    // The entries met last, by where the text looked up lay: the fields of every record pass the
+    // same texts of the code, and such a text is found again without hashing it. An entry is
+    // taken only when its own text is the one looked up.
+    struct TRecent {
+        const char* Where = nullptr;
+        const TLists::value_type* Entry = nullptr;
+    };
+    std::array<TRecent, 256> Recent;
+    // Texts of the code lie next to each other: the address is spread over the slots by a
+    // multiplication (Fibonacci hashing), so a record's few dozen seldom share one.
+    static size_t Slot(const char* where) {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(where)) * 0x9E3779B97F4A7C15u) >> 56);
+    }
 };
 
 TSerializableRef<TXMLAttributes> TXMLElement::DescriptorAttributes(std::string_view text) {
     TXMLElement* root = this;
     while (root->FParent) root = root->FParent;
     if (!root->FDescriptorCache) root->FDescriptorCache = std::make_unique<TDescriptorCache>();
-    auto& lists = root->FDescriptorCache->Lists;
-    if (auto it = lists.find(text); it != lists.end()) return it->second;
-    TSerializableRef<TXMLAttributes> attributes(CreateSerializable<TXMLAttributes>());
-    attributes->ParseAttributes(text);
-    if (lists.size() < TDescriptorCache::Limit) lists.emplace(std::string(text), attributes);
-    return attributes;
+    TDescriptorCache& cache = *root->FDescriptorCache;
+    TDescriptorCache::TRecent& recent = cache.Recent[TDescriptorCache::Slot(text.data())];
+    if (recent.Where == text.data() && recent.Entry->first == text) return recent.Entry->second;
+    auto& lists = cache.Lists;
+    auto it = lists.find(text);
+    if (it == lists.end()) {
+        TSerializableRef<TXMLAttributes> attributes(CreateSerializable<TXMLAttributes>());
+        attributes->ParseAttributes(text);
+        if (lists.size() >= TDescriptorCache::Limit) return attributes;
+        it = lists.emplace(std::string(text), attributes).first;
+    }
+    recent = {text.data(), &*it};  // the map's entries stay where they are as it grows
+    return it->second;
 }
 
 TXMLAttributes& TXMLElement::OwnAttributes() {
@@ -267,6 +290,7 @@ void TXMLElement::Destroy() {
 
 void TXMLElement::Clear() {
     DropIndex();
+    FChildNames = 0;
     std::vector<TXMLElement*> children;
     children.swap(FChildren);
     for (TXMLElement* child : children) child->Destroy();
@@ -285,6 +309,7 @@ void TXMLElement::SetName(std::string_view name) {
     if (FParent && !kept) FParent->DropIndex();
     SetOwnName(name);
     if (kept) index->Add(*this, position);
+    if (FParent) FParent->NoteChildName(*this);
 }
 
 void TXMLElement::SetOwnName(std::string_view name) {
@@ -303,15 +328,36 @@ const TXMLElement::TChildIndex& TXMLElement::Index() const {
 
 void TXMLElement::DropIndex() const { FIndex.reset(); }
 
-bool TXMLElement::NameMatches(const TXMLElement& child, std::string_view key, bool whole) {
+// Inline: a look-up among a record's fields calls it for each field before the one it finds.
+inline bool TXMLElement::NameMatches(const TXMLElement& child, std::string_view key, bool whole) {
     if (!IsElementNode(&child)) return false;
-    return whole ? child.FName == key : child.LocalName() == key;
+    const std::string_view name = child.FName;
+    return whole ? name == key : name.size() - child.FLocalStart == key.size() && name.ends_with(key);
+}
+
+// From the length and three characters: fields' names differ in these, and the bit is taken
+// for every child added and every name looked up.
+uint64_t TXMLElement::NameBit(std::string_view localName) {
+    const size_t n = localName.size();
+    if (n == 0) return 1;
+    const auto at = [&](size_t i) { return uint32_t(uint8_t(localName[i])); };
+    const uint32_t hash =
+        uint32_t(n) * 0x9E3779B1u + at(0) * 0x85EBCA77u + at(n / 2) * 0xC2B2AE3Du + at(n - 1) * 0x27D4EB2Fu;
+    return uint64_t(1) << (hash >> 26);
+}
+
+// A whole name (with its colon at `colon`) matches only a child whose local name is the part after
+// its first colon.
+bool TXMLElement::MayHaveChild(std::string_view key, size_t colon) const {
+    return (FChildNames & NameBit(colon == std::string_view::npos ? key : key.substr(colon + 1))) != 0;
 }
 
 TXMLElement* TXMLElement::FindChildN(std::string_view descriptor, int n) const {
     const std::string_view key = TextBeforeBlank(descriptor);
     if (key.empty() || FChildren.empty() || n < 0) return nullptr;
-    const bool whole = key.find(':') != std::string_view::npos;
+    const size_t colon = key.find(':');
+    if (!MayHaveChild(key, colon)) return nullptr;
+    const bool whole = colon != std::string_view::npos;
     if (FChildren.size() < IndexThreshold) {
         for (TXMLElement* child : FChildren)
             if (NameMatches(*child, key, whole) && n-- == 0) return child;
@@ -328,7 +374,9 @@ TXMLElement* TXMLElement::FindChild(std::string_view descriptor) const { return 
 int TXMLElement::CountChildren(std::string_view descriptor) const {
     const std::string_view key = TextBeforeBlank(descriptor);
     if (key.empty() || FChildren.empty()) return 0;
-    const bool whole = key.find(':') != std::string_view::npos;
+    const size_t colon = key.find(':');
+    if (!MayHaveChild(key, colon)) return 0;
+    const bool whole = colon != std::string_view::npos;
     if (FChildren.size() < IndexThreshold) {
         int count = 0;
         for (TXMLElement* child : FChildren)
@@ -362,12 +410,14 @@ TXMLElement* TXMLElement::AdoptChild(TXMLElement* child) {
     child->FParent = this;
     if (FChildren.empty()) FChildren.reserve(4);  // records have a few fields; saves the first regrowths
     FChildren.push_back(child);
+    NoteChildName(*child);
     if (FIndex) FIndex->Add(*child, uint32_t(FChildren.size() - 1));
     return child;
 }
 
 void TXMLElement::MoveChildrenTo(TXMLElement& target) {
     DropIndex();
+    FChildNames = 0;
     std::vector<TXMLElement*> children;
     children.swap(FChildren);
     target.FChildren.reserve(target.FChildren.size() + children.size());
@@ -379,12 +429,13 @@ TXMLElement* TXMLElement::TakeChild(int index) {
     DropIndex();
     TXMLElement* child = FChildren[size_t(index)];
     FChildren.erase(FChildren.begin() + index);
-    child->FParent = nullptr;
+    child->FParent = nullptr;  // its name's bit stays: a reader takes children one by one
     return child;
 }
 
 void TXMLElement::Reset() {
     DropIndex();
+    FChildNames = 0;
     while (!FChildren.empty()) {
         TXMLElement* child = FChildren.back();
         FChildren.pop_back();
@@ -483,6 +534,7 @@ TXMLElement* CloneNode(const TXMLElement& source, TXMLElement* parent) {
 void TXMLElement::AssignContent(const TXMLElement& source) {
     if (&source == this) return;
     DropIndex();
+    FChildNames = 0;
     std::vector<TXMLElement*> children;
     children.swap(FChildren);
     for (TXMLElement* child : children) child->Destroy();

@@ -216,6 +216,11 @@ private:
     // The name and where its local part begins, without a word to the parent.
     void SetOwnName(std::string_view name);
     static bool NameMatches(const TXMLElement& child, std::string_view key, bool whole);
+    // One bit per local name of a child: a name whose bit is clear names no child, so an
+    // object writing its fields into a new element does not scan the ones it wrote before.
+    static uint64_t NameBit(std::string_view localName);
+    bool MayHaveChild(std::string_view key, size_t colon) const;
+    void NoteChildName(const TXMLElement& child) { FChildNames |= NameBit(child.LocalName()); }
 
     // The attributes of the descriptors used under a root, parsed once and shared.
     TSerializableRef<TXMLAttributes> DescriptorAttributes(std::string_view text);
@@ -227,6 +232,7 @@ private:
     TXMLElement* FParent = nullptr;
     TSerializableRef<TXMLAttributes> FAttributes;
     std::vector<TXMLElement*> FChildren;  // owned
+    uint64_t FChildNames = 0;  // the children's NameBits, and maybe those of children gone
     std::string FText;
     bool FTyped = false;
     int FLine = 0;

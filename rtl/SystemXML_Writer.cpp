@@ -7,21 +7,52 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace velmora {
+
+using namespace std::string_view_literals;
 
 namespace {
 
 constexpr std::string_view TypeAttributeName = "xsi:type";
 
-// ASCII bytes that need more than a copy in element text or attribute values.
-constexpr std::array<bool, 128> MakeSpecial() {
-    std::array<bool, 128> special{};
+// The bytes that need more than a copy in element text or attribute values: controls, the
+// characters XML escapes, and every byte of a character beyond ASCII.
+constexpr std::array<bool, 256> MakeSpecial() {
+    std::array<bool, 256> special{};
     for (int c = 0; c < 0x20; ++c) special[size_t(c)] = true;
+    for (int c = 0x80; c < 0x100; ++c) special[size_t(c)] = true;
     special['&'] = special['<'] = special['>'] = special['"'] = true;
     return special;
 }
-constexpr std::array<bool, 128> Special = MakeSpecial();
+constexpr std::array<bool, 256> Special = MakeSpecial();
+
+// Whether none of eight bytes is Special, tested on all of them at once: a byte below 0x20, at
+// or above 0x80, or equal to one of the escaped characters. Each test is exact for "any byte".
+bool PlainBlock(const char* bytes) {
+    constexpr uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    uint64_t block;
+    std::memcpy(&block, bytes, sizeof block);
+    auto anyZero = [](uint64_t v) { return (v - Ones) & ~v & Highs; };
+    const uint64_t below = (block - Ones * 0x20) & ~block & Highs;
+    const uint64_t escaped = anyZero(block ^ (Ones * '&')) | anyZero(block ^ (Ones * '<')) |
+                             anyZero(block ^ (Ones * '>')) | anyZero(block ^ (Ones * '"'));
+    return ((block & Highs) | below | escaped) == 0;
+}
+
+// Eight bytes at a time: every element's name is tested twice as it is written.
+bool IsAscii(std::string_view text) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t block;
+        std::memcpy(&block, text.data() + i, sizeof block);
+        if (block & 0x8080808080808080u) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
 
 void AppendCharRef(std::string& out, uint32_t code) {
     char buffer[16];
@@ -111,8 +142,12 @@ void TXMLTextSerializer::AppendText(std::string_view text, bool attribute, std::
     size_t run = 0;  // start of the stretch copied unchanged
     size_t i = 0;
     while (i < text.size()) {
+        if (i + 8 <= text.size() && PlainBlock(text.data() + i)) {
+            i += 8;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80 && !Special[c]) {
+        if (!Special[c]) {
             ++i;
             continue;
         }
@@ -148,7 +183,7 @@ void TXMLTextSerializer::AppendText(std::string_view text, bool attribute, std::
 }
 
 void TXMLTextSerializer::AppendName(std::string_view name) {
-    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (IsAscii(name)) {
         FPending += name;
         return;
     }
@@ -181,7 +216,7 @@ void TXMLTextSerializer::OpenElement(std::string_view name) {
 
 void TXMLTextSerializer::CloseElement(std::string_view name) {
     AppendIndent(FLevel);
-    FPending += "</";
+    FPending += "</"sv;
     FPending += TextBeforeBlank(name);
     FPending += '>';
     EndLine();
@@ -192,11 +227,11 @@ void TXMLTextSerializer::WriteString(std::string_view name, std::string_view val
     FPending += '<';
     FPending += name;
     if (value.empty()) {
-        FPending += " />";
+        FPending += " />"sv;
     } else {
         FPending += '>';
         AppendText(value, false, TextBeforeBlank(name));
-        FPending += "</";
+        FPending += "</"sv;
         FPending += TextBeforeBlank(name);
         FPending += '>';
     }
@@ -257,7 +292,7 @@ void TXMLStringSerializer::HandOn(size_t least) {
 
 bool TXMLStringSerializer::OutputLine(std::string_view line) {
     FText += line;
-    FText += "\r\n";
+    FText += "\r\n"sv;
     HandOn(SinkPieceSize);
     return false;
 }
@@ -364,17 +399,17 @@ void TXMLElement::WriteXML(TXMLTextSerializer& out) {
             for (TXMLElement* child : FChildren) child->WriteXML(out);
         }
         out.AppendIndent(level);
-        out.FPending += "</";
+        out.FPending += "</"sv;
         out.AppendName(FName);
         out.FPending += '>';
     } else if (!FText.empty()) {
         out.FPending += '>';
         out.AppendText(FText, false, FName);
-        out.FPending += "</";
+        out.FPending += "</"sv;
         out.AppendName(FName);
         out.FPending += '>';
     } else {
-        out.FPending += " />";
+        out.FPending += " />"sv;
     }
     out.EndLine();
 }

@@ -3,11 +3,12 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <vector>
 
@@ -24,22 +25,56 @@ struct TDecimal {
     int Exponent = 0;
 };
 
+// The shortest digits that read back as the magnitude, when they are also what rounding its
+// exact expansion at min(precision, Exponent + decimals) digits gives. They lie within half a
+// unit in the last place of the double, under 1.12e-16 of the power of ten above it: closer than
+// half a unit of the 15th digit. So when no more than 15 digits are kept and the shortest digits
+// fit in them, the exact expansion rounds to them, and never from a half. Subnormal numbers have
+// fewer bits and are left to the exact expansion.
+bool ShortestDecimal(double magnitude, int precision, int decimals, TDecimal& d) {
+    if (precision > kDoublePrecision || magnitude < std::numeric_limits<double>::min()) return false;
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+    if (error != std::errc()) return false;
+    // d[.ddd]e±xx
+    char digits[20];
+    int count = 0;
+    const char* p = text;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    int power = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, power);
+    const int exponent = power + 1;
+    if (count > std::min<int>(precision, exponent + std::min(decimals, kNoDecimalLimit))) return false;
+    d.Exponent = exponent;
+    d.Digits.assign(digits, size_t(count));
+    return true;
+}
+
 // Rounds half away from zero, once, at min(precision, Exponent + decimals) digits.
 TDecimal ToDecimal(double value, int precision, int decimals) {
     TDecimal d;
     d.Negative = std::signbit(value);
     if (value == 0) return d;
+    if (ShortestDecimal(std::fabs(value), precision, decimals, d)) return d;
+    // 61 digits, rounded to nearest at the last: far past any digit kept.
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.60e", std::fabs(value));
-    std::string all;
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 60);
+    if (error != std::errc()) return d;
+    char digitsAt[64];
+    size_t count = 0;
     const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.') all += *p;
-    const int exponent = std::atoi(p + 1) + 1;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digitsAt[count++] = *p;
+    const std::string_view all(digitsAt, count);
+    int power = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, power);
+    const int exponent = power + 1;
     const int keep = std::min<int>(precision, exponent + std::min(decimals, kNoDecimalLimit));
     if (keep < 0) return d;
     d.Exponent = exponent;
-    std::string digits = all.substr(0, size_t(keep));
+    std::string digits(all.substr(0, size_t(keep)));
     if (all[size_t(keep)] >= '5') {
         int i = keep - 1;
         while (i >= 0 && digits[size_t(i)] == '9') digits[size_t(i--)] = '0';

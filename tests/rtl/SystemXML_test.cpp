@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,103 @@ TEST(SystemXML, ChildLookupByLocalOrWholeName) {
         // An element added after a look-up is found too.
         root->AddChild("Late", "l");
         EXPECT_EQ("l", root->GetChildText("Late"));
+    }
+}
+
+// The names of some children: enough that every bit of a quick test of names is taken many
+// times over, names of one length differing only inside, and prefixed names.
+std::vector<std::string> ManyNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(i % 3 == 0 ? "ns1:P" + std::to_string(i) : "F" + std::to_string(i) + "x");
+    return names;
+}
+
+// Every way a child comes into an element: it is then found under its name, local or whole, and
+// names no child has are not; below and above the size at which look-ups use an index.
+TEST(SystemXML, EveryWayAChildComesInIsFoundByItsName) {
+    using TFill = std::function<void(TXMLElement& root, const std::vector<std::string>& names)>;
+    const std::pair<const char*, TFill> ways[] = {
+        {"added with a descriptor",
+         [](TXMLElement& root, const auto& names) {
+             for (const auto& n : names) root.AddChild(n + " xsi:type=\"xsd:string\"", n);
+         }},
+        {"made with its name, then adopted",
+         [](TXMLElement& root, const auto& names) {
+             for (const auto& n : names) root.AdoptChild(CreateSerializable<TXMLElement>(n, nullptr, n));
+         }},
+        {"adopted, then named (as a reader does)",
+         [](TXMLElement& root, const auto& names) {
+             for (const auto& n : names) {
+                 TXMLElement* child = root.AdoptChild(CreateSerializable<TXMLElement>());
+                 child->SetText(n);
+                 child->SetName(n);
+             }
+         }},
+        {"moved from another element",
+         [](TXMLElement& root, const auto& names) {
+             auto other = MakeSerializable<TXMLElement>("other");
+             for (const auto& n : names) other->AddChild(n, n);
+             other->MoveChildrenTo(root);
+             EXPECT_EQ(nullptr, other->FindChild(names[0]));
+         }},
+        {"copied from another element",
+         [](TXMLElement& root, const auto& names) {
+             auto other = MakeSerializable<TXMLElement>("other");
+             for (const auto& n : names) other->AddChild(n, n);
+             root.AddChild("Replaced");
+             root.AssignContent(*other);
+             EXPECT_EQ(nullptr, root.FindChild("Replaced"));
+         }},
+        {"written as fields",
+         [](TXMLElement& root, const auto& names) {
+             for (const auto& n : names) root.WriteString(n + " xsi:type=\"xsd:string\"", n);
+         }},
+        {"read from text",
+         [](TXMLElement& root, const auto& names) {
+             auto written = MakeSerializable<TXMLElement>("root");
+             for (const auto& n : names) written->AddChild(n, n);
+             auto in = MakeSerializable<TXMLStringSerializer>(written->GetXMLText());
+             root.ReadFrom(*in);
+         }},
+        {"left after others are taken out",
+         [](TXMLElement& root, const auto& names) {
+             for (const auto& n : names) {
+                 root.AddChild("Gone" + n);
+                 root.AddChild(n, n);
+             }
+             for (int i = root.ChildCount() - 2; i >= 0; i -= 2) TSerializablePtr<TXMLElement>(root.TakeChild(i));
+         }},
+        {"added again after a reset",
+         [](TXMLElement& root, const auto& names) {
+             for (const auto& n : names) root.AddChild("Gone" + n);
+             root.Reset();
+             for (const auto& n : names) root.AddChild(n, n);
+         }},
+    };
+    for (int count : {40, 150}) {
+        const std::vector<std::string> names = ManyNames(count);
+        for (const auto& [way, fill] : ways) {
+            SCOPED_TRACE(testing::Message() << way << ", " << count << " children");
+            auto root = MakeSerializable<TXMLElement>("root");
+            fill(*root, names);
+            ASSERT_EQ(count, root->ChildCount());
+            for (const auto& n : names) {
+                SCOPED_TRACE(n);
+                const std::string_view local = std::string_view(n).substr(n.find(':') + 1);
+                const TXMLElement* child = root->FindChild(n);
+                ASSERT_NE(nullptr, child);
+                EXPECT_EQ(n, child->GetText());
+                EXPECT_EQ(child, root->FindChild(local));
+                EXPECT_EQ(1, root->CountChildren(n));
+                EXPECT_EQ(nullptr, root->FindChildN(n, 1));
+                // Names no child has: another prefix, a prefix the child lacks, a near miss.
+                EXPECT_EQ(nullptr, root->FindChild("ns2:" + std::string(local)));
+                if (n.find(':') == std::string::npos) EXPECT_EQ(nullptr, root->FindChild("ns1:" + n));
+                EXPECT_EQ(nullptr, root->FindChild(std::string(local) + "y"));
+                EXPECT_EQ(0, root->CountChildren("Gone" + n));
+            }
+        }
     }
 }
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -381,6 +384,121 @@ TEST(SysUtilsFloat, GeneralTextReadsBackToTheSameFifteenDigits) {
         const std::string text = FloatToStr(v);
         SCOPED_TRACE(text);
         EXPECT_EQ(text, FloatToStr(StrToFloat(text)));
+    }
+}
+
+// A magnitude's exact decimal expansion, worked out digit by digit (every finite double is a
+// whole number times a power of two, so it has one): 0.Digits x 10^Exponent, no trailing zeros.
+struct TExactDecimal {
+    std::string Digits;
+    int Exponent = 0;
+};
+
+TExactDecimal ExactExpansion(double magnitude) {
+    int binaryExponent = 0;
+    const double fraction = std::frexp(magnitude, &binaryExponent);
+    const auto mantissa = uint64_t(std::ldexp(fraction, 53));
+    binaryExponent -= 53;
+    std::vector<int> number;  // decimal digits, lowest first: magnitude = number x 10^shift
+    for (uint64_t m = mantissa; m; m /= 10) number.push_back(int(m % 10));
+    int shift = 0;
+    auto multiply = [&](int factor) {
+        int carry = 0;
+        for (int& digit : number) {
+            const int v = digit * factor + carry;
+            digit = v % 10;
+            carry = v / 10;
+        }
+        for (; carry; carry /= 10) number.push_back(carry % 10);
+    };
+    for (int i = 0; i < binaryExponent; ++i) multiply(2);
+    for (int i = 0; i < -binaryExponent; ++i, --shift) multiply(5);  // halving is x5 / 10
+    TExactDecimal exact;
+    for (auto it = number.rbegin(); it != number.rend(); ++it) exact.Digits += char('0' + *it);
+    exact.Exponent = int(exact.Digits.size()) + shift;
+    while (!exact.Digits.empty() && exact.Digits.back() == '0') exact.Digits.pop_back();
+    return exact;
+}
+
+// The expansion rounded half away from zero at `keep` digits (none left below zero digits).
+TExactDecimal RoundedAt(TExactDecimal d, int keep) {
+    if (keep < 0) return {};
+    if (int(d.Digits.size()) <= keep) return d;
+    const bool up = d.Digits[size_t(keep)] >= '5';
+    d.Digits.resize(size_t(keep));
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.Digits[size_t(i)] == '9') d.Digits[size_t(i--)] = '0';
+        if (i >= 0) {
+            ++d.Digits[size_t(i)];
+        } else {
+            d.Digits.insert(d.Digits.begin(), '1');
+            ++d.Exponent;
+        }
+    }
+    while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
+    if (d.Digits.empty()) d.Exponent = 0;
+    return d;
+}
+
+char DigitOf(const TExactDecimal& d, int index) {
+    return index >= 0 && index < int(d.Digits.size()) ? d.Digits[size_t(index)] : '0';
+}
+
+// The exponent layout (d.ddd, then E and the signed power) of the rounded expansion.
+std::string ExponentLayout(double value, const TExactDecimal& exact, int precision) {
+    const TExactDecimal d = RoundedAt(exact, precision);
+    std::string text = value < 0 ? "-" : "";
+    text += DigitOf(d, 0);
+    if (precision > 1) text += '.';
+    for (int i = 1; i < precision; ++i) text += DigitOf(d, i);
+    const int power = d.Exponent - 1;
+    return text + "E" + (power < 0 ? "-" : "+") + std::to_string(std::abs(power));
+}
+
+// The fixed layout with `decimals` places, for magnitudes below 1E15.
+std::string FixedLayout(double value, const TExactDecimal& exact, int decimals) {
+    const TExactDecimal d = RoundedAt(exact, std::min(15, exact.Exponent + decimals));
+    std::string text = value < 0 && !d.Digits.empty() ? "-" : "";
+    if (d.Exponent <= 0) text += '0';
+    for (int i = 0; i < d.Exponent; ++i) text += DigitOf(d, i);
+    if (decimals > 0) text += '.';
+    for (int i = 0; i < decimals; ++i) text += DigitOf(d, d.Exponent + i);
+    return text;
+}
+
+TEST(SysUtilsFloat, DigitsAreTheExactExpansionRoundedHalfAwayFromZero) {
+    std::vector<double> values = {
+        0.1, 0.2, 0.3, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 0.5, 2.5, 0.125, 0.375,
+        // Below their shortest text: 2.67499999999999982236431605997495353221893310546875.
+        2.675, 1.005, 0.045, 1.0000000000000002, 9.995, 0.0125 * 3, 0.0125 * 399,
+        // Sixteen and seventeen shortest digits; fifteen nines and more.
+        1234567890123456.7, 0.30000000000000004, 999999999999999.9, 99999999999999.99, 9.999999999999999e22,
+        999.9999999999999, 0.9999999999999999, 1e15, 1e16, 1e22, 1e23, 5e-5, 1.5e-5, 123456789012345.6,
+        // The ends of the range: the least normal and subnormal numbers, the greatest number.
+        std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 4.9406564584124654e-320,
+        std::numeric_limits<double>::max(), 1.7976931348623157e300, -1.5e-300, 6.02214076e23, -9.87654321e-7};
+    // Short decimal texts, as prices and quantities are, and random bit patterns of every size.
+    std::mt19937_64 random(20261218);
+    for (int i = 0; i < 600; ++i) {
+        const int places = int(random() % 9);
+        values.push_back(double(random() % 100000000) / std::pow(10.0, places));
+    }
+    for (int i = 0; i < 300; ++i) {
+        const auto mantissa = double(random() >> 11);  // 53 bits
+        values.push_back(std::ldexp(mantissa, int(random() % 800) - 450));
+    }
+    for (double value : values) {
+        const TExactDecimal exact = ExactExpansion(std::fabs(value));
+        for (double v : {value, -value}) {
+            SCOPED_TRACE(testing::Message() << std::setprecision(17) << v);
+            for (int precision = 1; precision <= 18; ++precision)
+                ASSERT_EQ(ExponentLayout(v, exact, precision), FloatToStrF(v, ffExponent, precision, 0)) << precision;
+            if (std::fabs(v) < 1e14) {
+                for (int decimals : {0, 1, 2, 3, 6})
+                    ASSERT_EQ(FixedLayout(v, exact, decimals), FloatToStrF(v, ffFixed, 15, decimals)) << decimals;
+            }
+        }
     }
 }
 
