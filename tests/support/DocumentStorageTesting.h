@@ -162,7 +162,7 @@ public:
     TIsolatedUser User;
     // The run's shared server where CTest gives one (the suites of VELMORA_TESTS_SHARING_S3SERVER,
     // which read it only through Bucket, BucketFolder() and Log()).
-    TS3TestServer Server{TS3ServerOptions{.MayShare = true}};
+    TS3TestServer Server{SharableOptions()};
     // The workspace's bucket on the server.
     const std::string Bucket = Server.Bucket();
     std::string WorkspaceGUID, Parts, Opamps, DocumentGUID, RevisionB, Working;

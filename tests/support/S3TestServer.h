@@ -66,6 +66,13 @@ struct TS3ServerOptions {
     bool MayShare = false;
 };
 
+// The default options, with MayShare.
+inline TS3ServerOptions SharableOptions() {
+    TS3ServerOptions options;
+    options.MayShare = true;
+    return options;
+}
+
 // The variable that names the folder of the run's shared S3 server (tests/support/shared-s3server.sh):
 // set by CTest for the suites that share one, so that each does not pay a server's start.
 inline constexpr const char* SharedS3ServerVariable = "VELMORA_SHARED_S3SERVER";

@@ -130,7 +130,7 @@ std::vector<std::string> StoredBytes(const std::string& folder) {
     return bytes;
 }
 
-const TS3ServerOptions Sharing{.MayShare = true};
+const TS3ServerOptions Sharing = test::SharableOptions();
 
 // A shared server started for the test, as the run's Start entry starts it, and stopped after it.
 class SharedS3ServerTest : public ::testing::Test {
@@ -219,17 +219,19 @@ TEST_F(SharedS3ServerTest, ATestThatCannotShareStartsItsOwn) {
     TVariableSet told(test::SharedS3ServerVariable, Shared);
     const struct {
         const char* Name;
-        TS3ServerOptions Options;
+        void (*Change)(TS3ServerOptions& Options);
     } cases[] = {
-        {"not allowed", {}},
-        {"a page size of its own", {.PageSize = 2, .MayShare = true}},
-        {"no NextMarker", {.NextMarker = false, .MayShare = true}},
-        {"extra keys", {.ExtraKeys = {{"AKIDOTHER", "other secret"}}, .MayShare = true}},
-        {"two buckets", {.Buckets = {"velmora-test", "second"}, .MayShare = true}},
+        {"not allowed", [](TS3ServerOptions& o) { o.MayShare = false; }},
+        {"a page size of its own", [](TS3ServerOptions& o) { o.PageSize = 2; }},
+        {"no NextMarker", [](TS3ServerOptions& o) { o.NextMarker = false; }},
+        {"extra keys", [](TS3ServerOptions& o) { o.ExtraKeys = {{"AKIDOTHER", "other secret"}}; }},
+        {"two buckets", [](TS3ServerOptions& o) { o.Buckets.push_back("second"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TS3TestServer server(c.Options);
+        TS3ServerOptions options = test::SharableOptions();
+        c.Change(options);
+        TS3TestServer server(options);
         EXPECT_FALSE(server.Shared());
         EXPECT_NE(Port, server.Port());
         EXPECT_EQ("velmora-test", server.Bucket());
