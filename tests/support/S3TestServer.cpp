@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -250,11 +251,26 @@ TLoggedRequest ReadLoggedRequest(const std::string& line) {
     return r;
 }
 
-// Whether a request names Bucket: as the first segment of its path (requests are path-style), or
-// as a SOAP request's bucket.
+// Text with its %XX escapes decoded.
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit((unsigned char)text[i + 1]) &&
+            std::isxdigit((unsigned char)text[i + 2])) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Whether a request names Bucket: as the first segment of its path (requests are path-style; a
+// client may escape any character of it), or as a SOAP request's bucket.
 bool NamesBucket(const TLoggedRequest& request, const std::string& bucket) {
     const std::string path = request.Url.substr(0, request.Url.find('?'));
-    if (path.size() > 1 && path.substr(1, path.find('/', 1) - 1) == bucket) return true;
+    if (path.size() > 1 && PercentDecoded(path.substr(1, path.find('/', 1) - 1)) == bucket) return true;
     for (const char* name : {"Bucket", "SourceBucket", "DestinationBucket"}) {
         auto it = request.Params.find(name);
         if (it != request.Params.end() && it->second == bucket) return true;
@@ -335,12 +351,9 @@ std::vector<TLoggedRequest> TS3TestServer::Log() const {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
-        if (Shared()) {
-            // Another test's request may be half written at the end; this test's are whole before
-            // their answers.
-            if (in.eof()) break;
-            if (line.find(FBucket) == std::string::npos) continue;
-        }
+        // Another test's request may be half written at the end; this test's are whole before
+        // their answers.
+        if (Shared() && in.eof()) break;
         TLoggedRequest request = ReadLoggedRequest(line);
         if (!Shared() || NamesBucket(request, FBucket)) out.push_back(std::move(request));
     }

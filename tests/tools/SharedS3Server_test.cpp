@@ -178,12 +178,15 @@ TEST_F(SharedS3ServerTest, EachTestOnTheSharedServerSeesOnlyItsOwnBucket) {
     const std::string a = "/" + one.Bucket() + "/doc", b = "/" + other.Bucket() + "/doc";
     EXPECT_EQ(200, Rest(Port, "PUT", a, "one's bytes").Status);
     EXPECT_EQ(200, Rest(Port, "PUT", b, "the other's bytes").Status);
-    EXPECT_EQ("one's bytes", Rest(Port, "GET", a).Body);
+    // The client escapes what it may in the path.
+    std::string escaped = "/" + one.Bucket() + "/doc";
+    for (size_t at; (at = escaped.find('-')) != std::string::npos;) escaped.replace(at, 1, "%2D");
+    EXPECT_EQ("one's bytes", Rest(Port, "GET", escaped).Body);
     EXPECT_EQ(200, SoapListBucket(Port, other.Bucket()).Status);
     // A request of no bucket (the service's listing) is no test's.
     EXPECT_EQ(200, Rest(Port, "GET", "/").Status);
 
-    EXPECT_EQ((std::vector<std::string>{"PUT " + a, "GET " + a}), Requests(one));
+    EXPECT_EQ((std::vector<std::string>{"PUT " + a, "GET " + escaped}), Requests(one));
     EXPECT_EQ((std::vector<std::string>{"PUT " + b, "SOAP ListBucket " + other.Bucket()}), Requests(other));
     EXPECT_EQ(std::vector<std::string>{"one's bytes"}, StoredBytes(one.BucketFolder()));
     EXPECT_EQ(std::vector<std::string>{"the other's bytes"}, StoredBytes(other.BucketFolder()));
@@ -191,7 +194,7 @@ TEST_F(SharedS3ServerTest, EachTestOnTheSharedServerSeesOnlyItsOwnBucket) {
 
     // Another test's request half written at the log's end is not read (nor taken for one's).
     std::ofstream(Shared + "/requests.log", std::ios::app) << "{\"method\":\"DELETE\",\"url\":\"" << a;
-    EXPECT_EQ((std::vector<std::string>{"PUT " + a, "GET " + a}), Requests(one));
+    EXPECT_EQ((std::vector<std::string>{"PUT " + a, "GET " + escaped}), Requests(one));
 }
 
 // A bucket of the name a test would take, left by an ended process that had this one's id, is
