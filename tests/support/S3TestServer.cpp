@@ -16,16 +16,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -332,6 +332,7 @@ bool TS3TestServer::TryShared(const std::string& folder) {
         FLogStart = error ? 0 : static_cast<long long>(size);
         return true;
     }
+    std::fprintf(stderr, "the shared S3 server on port %d holds every bucket name tried: the test starts one of its own\n", port);
     return false;
 }
 
