@@ -5,9 +5,14 @@
 #
 # A last argument names the suites whose tests are an entry each instead, PROGRAM:SUITE.TEST (a
 # parameterised test's instances one entry each; a parameterised suite is named without its
-# instantiation's prefix), or is "*" for all of them.
+# instantiation's prefix), or is "*" for all of them. The arguments after it name the suites
+# (named as those) whose entries share the run's S3 server, the server's folder, which
+# VELMORA_SHARED_S3SERVER gives them, and the CTest fixture that starts it.
 function(velmora_list_suites executable emulator name working_dir out)
   set(each_test "${ARGV5}")
+  set(sharing "${ARGV6}")
+  set(shared_folder "${ARGV7}")
+  set(fixture "${ARGV8}")
   execute_process(COMMAND ${emulator} "${executable}" --gtest_list_tests
     WORKING_DIRECTORY "${working_dir}" OUTPUT_VARIABLE listing ERROR_VARIABLE errors
     RESULT_VARIABLE result TIMEOUT 600)
@@ -50,6 +55,15 @@ function(velmora_list_suites executable emulator name working_dir out)
     string(APPEND script
       "add_test([==[${name}:${entry}]==]${command} [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}:${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${working_dir}]==])\n")
+    string(REGEX REPLACE "\\..*$" "" suite "${entry}")
+    string(REGEX REPLACE "^.*/" "" plain "${suite}")
+    list(FIND sharing "${suite}" shares)
+    list(FIND sharing "${plain}" shares_plain)
+    if(shares GREATER -1 OR shares_plain GREATER -1)
+      string(APPEND script
+        "set_tests_properties([==[${name}:${entry}]==] PROPERTIES FIXTURES_REQUIRED [==[${fixture}]==]\n"
+        "  ENVIRONMENT [==[VELMORA_SHARED_S3SERVER=${shared_folder}]==])\n")
+    endif()
   endforeach()
   file(WRITE "${out}" "${script}")
 endfunction()

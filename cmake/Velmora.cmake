@@ -154,6 +154,31 @@ endfunction()
 set(VELMORA_TESTS_ONE_BY_ONE host tools rtl:Rt_Portal_CacheLists src:HeldMouseTakenIn src:EditedCopyTest
     src:UneditedCopyTest)
 
+# The suites whose tests share one S3 server per CTest run, PROGRAM:SUITE: the entries
+# PROGRAM:SharedS3Server.Start and .Stop start and stop it (tests/support/shared-s3server.sh), and
+# VELMORA_SHARED_S3SERVER tells the tests its folder; each test works in a bucket of its own there
+# (TS3ServerOptions::MayShare). The file cache's tables: each cell started a server of its own,
+# and beside a few dozen others starting theirs on a busy machine, node's start outlasted the
+# test's patience.
+set(VELMORA_TESTS_SHARING_S3SERVER src:EditedCopyTest src:UneditedCopyTest)
+
+# The entries NAME:SharedS3Server.Start and .Stop, which start the S3 server in Folder for the tests
+# that require Fixture and stop it after them, with TS3TestServer's keys (read from its header, so
+# that they are written once).
+function(velmora_add_shared_s3server name folder fixture)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/tests/support/S3TestServer.h keys
+       REGEX "static constexpr const char\\* (AccessKeyId|SecretKey) = \"[^\"]+\";")
+  if(NOT keys MATCHES "AccessKeyId = \"([^\"]+)\".*SecretKey = \"([^\"]+)\"")
+    message(FATAL_ERROR "The keys of TS3TestServer were not found in tests/support/S3TestServer.h")
+  endif()
+  set(script ${CMAKE_SOURCE_DIR}/tests/support/shared-s3server.sh)
+  add_test(NAME ${name}:SharedS3Server.Start COMMAND /bin/sh ${script} start ${folder})
+  set_tests_properties(${name}:SharedS3Server.Start PROPERTIES FIXTURES_SETUP ${fixture}
+    ENVIRONMENT "VELMORA_S3SERVER_KEYS=${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  add_test(NAME ${name}:SharedS3Server.Stop COMMAND /bin/sh ${script} stop ${folder})
+  set_tests_properties(${name}:SharedS3Server.Stop PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()
+
 # One CTest entry per test suite of a program, named PROGRAM:SUITE, each run with a filter naming
 # the suite, so test-home.sh gives each suite a home of its own; the tests of a suite run one after
 # another in it (a program or suite of VELMORA_TESTS_ONE_BY_ONE: an entry and a home per test). Like
@@ -169,8 +194,20 @@ function(velmora_discover_suites target name emulator)
       list(APPEND each_test "${CMAKE_MATCH_1}")
     endif()
   endforeach()
-  # The list's name carries which tests are an entry each, so a change there lists them anew.
-  string(MD5 key "${each_test}")
+  set(sharing "")
+  foreach(item ${VELMORA_TESTS_SHARING_S3SERVER})
+    if(item MATCHES "^${name}:(.+)$")
+      list(APPEND sharing "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(shared_folder "${CMAKE_BINARY_DIR}/test-root/${name}/shared-s3server")
+  set(fixture "${name}:SharedS3Server")
+  if(sharing)
+    velmora_add_shared_s3server(${name} "${shared_folder}" "${fixture}")
+  endif()
+  # The list's name carries which tests are an entry each and which share the server, so a change
+  # there lists them anew.
+  string(MD5 key "${each_test}|${sharing}")
   string(SUBSTRING "${key}" 0 8 key)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_${key}")
   string(CONCAT content
@@ -178,7 +215,8 @@ function(velmora_discover_suites target name emulator)
     "  if(NOT EXISTS \"${base}.cmake\" OR NOT \"${base}.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\")\n"
     "    include(\"${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake\")\n"
     "    velmora_list_suites([==[$<TARGET_FILE:${target}>]==] [==[${emulator}]==] [==[${name}]==]\n"
-    "                        [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}.cmake]==] [==[${each_test}]==])\n"
+    "                        [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}.cmake]==] [==[${each_test}]==]\n"
+    "                        [==[${sharing}]==] [==[${shared_folder}]==] [==[${fixture}]==])\n"
     "  endif()\n"
     "  include(\"${base}.cmake\")\n"
     "else()\n"

@@ -30,7 +30,6 @@ inline int64_t WrittenBytes(const char* Proc) {
 
 class TDocumentStorageTest : public TLifeCycleCacheTest {
 public:
-    static constexpr const char* Bucket = "velmora-test";
     static constexpr const char* KeyPrefix = "ws1";
 
     void SetUp() override {
@@ -161,7 +160,11 @@ public:
     }
 
     TIsolatedUser User;
-    TS3TestServer Server;
+    // The run's shared server where CTest gives one (the suites of VELMORA_TESTS_SHARING_S3SERVER,
+    // which read it only through Bucket, BucketFolder() and Log()).
+    TS3TestServer Server{SharableOptions()};
+    // The workspace's bucket on the server.
+    const std::string Bucket = Server.Bucket();
     std::string WorkspaceGUID, Parts, Opamps, DocumentGUID, RevisionB, Working;
 };
 

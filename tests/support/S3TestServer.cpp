@@ -16,13 +16,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 
 namespace velmora::test {
 
@@ -223,37 +229,134 @@ std::string ServerKeys(const TS3ServerOptions& options) {
     return keys;
 }
 
+// The request a line of the server's log describes.
+TLoggedRequest ReadLoggedRequest(const std::string& line) {
+    const TJsonReader::TValue v = TJsonReader(line).Read();
+    TLoggedRequest r;
+    auto field = [&](const char* name) -> const TJsonReader::TValue* {
+        auto it = v.Fields.find(name);
+        return it == v.Fields.end() ? nullptr : &it->second;
+    };
+    if (auto f = field("method")) r.Method = f->Text;
+    if (auto f = field("url")) r.Url = f->Text;
+    if (auto f = field("stringToSign")) r.StringToSign = f->Text;
+    if (auto f = field("operation")) r.Operation = f->Text;
+    if (auto f = field("params")) {
+        for (const auto& [name, value] : f->Fields) r.Params[name] = value.Text;
+    }
+    if (auto f = field("status")) r.Status = std::atoi(f->Text.c_str());
+    if (auto f = field("headers")) {
+        for (const auto& h : f->Items) r.Headers.push_back(h.Text);
+    }
+    return r;
+}
+
+// Text with its %XX escapes decoded.
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit((unsigned char)text[i + 1]) &&
+            std::isxdigit((unsigned char)text[i + 2])) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Whether a request names Bucket: as the first segment of its path (requests are path-style; a
+// client may escape any character of it), or as a SOAP request's bucket.
+bool NamesBucket(const TLoggedRequest& request, const std::string& bucket) {
+    const std::string path = request.Url.substr(0, request.Url.find('?'));
+    if (path.size() > 1 && PercentDecoded(path.substr(1, path.find('/', 1) - 1)) == bucket) return true;
+    for (const char* name : {"Bucket", "SourceBucket", "DestinationBucket"}) {
+        auto it = request.Params.find(name);
+        if (it != request.Params.end() && it->second == bucket) return true;
+    }
+    return false;
+}
+
+// The shared server runs with the default options and TS3TestServer's keys alone.
+bool Sharable(const TS3ServerOptions& options) {
+    const TS3ServerOptions usual;
+    return options.MayShare && options.Buckets.size() == 1 && options.PageSize == usual.PageSize &&
+           options.NextMarker == usual.NextMarker && options.ExtraKeys.empty();
+}
+
+// The port the shared server of Folder listens on (its file "port"); 0 when it has none.
+int SharedPort(const std::string& folder) {
+    std::ifstream in(folder + "/port");
+    int port = 0;
+    return in >> port && port > 0 && port < 65536 ? port : 0;
+}
+
+// The buckets this process made on the shared server.
+std::atomic<int> SharedBuckets{0};
+
 }  // namespace
 
-TS3TestServer::TS3TestServer(const TS3ServerOptions& options)
-    : FLogFile(FStore.File("requests.log")),
-      FServer("server.js", ServerArguments(options, FStore.File("store"), FLogFile),
-              {ServerKeys(options)}) {}
+TS3TestServer::TS3TestServer(const TS3ServerOptions& options) : FLogFile(FStore.File("requests.log")) {
+    const char* shared = std::getenv(SharedS3ServerVariable);
+    if (shared && *shared && Sharable(options) && TryShared(shared)) return;
+    FServer = std::make_unique<TNodeServer>("server.js", ServerArguments(options, FStore.File("store"), FLogFile),
+                                            std::vector<std::string>{ServerKeys(options)});
+    FPort = FServer->Port();
+    FBucket = options.Buckets.empty() ? std::string() : options.Buckets.front();
+}
+
+bool TS3TestServer::TryShared(const std::string& folder) {
+    const int port = SharedPort(folder);
+    if (!port) {
+        std::fprintf(stderr, "no shared S3 server in %s: the test starts one of its own\n", folder.c_str());
+        return false;
+    }
+    // A bucket of the name may be left by an ended process that had this one's id: the next number.
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string bucket =
+            "velmora-test-" + std::to_string(getpid()) + "-" + std::to_string(++SharedBuckets);
+        const TRawAnswer answer = ExchangeRaw(port, SignedRequest("PUT", "/" + bucket, "/" + bucket + "/"));
+        if (answer.Status == 409 && answer.ErrorCode() == "BucketAlreadyExists") continue;
+        if (answer.Status != 200) {
+            std::fprintf(stderr, "the shared S3 server on port %d did not make the bucket %s (%d %s): the test starts one of its own\n",
+                         port, bucket.c_str(), answer.Status, answer.ErrorCode().c_str());
+            return false;
+        }
+        FPort = port;
+        FBucket = bucket;
+        FSharedFolder = folder;
+        // The request that made the bucket is logged before its answer: the test's part starts after it.
+        std::error_code error;
+        const auto size = std::filesystem::file_size(folder + "/requests.log", error);
+        FLogStart = error ? 0 : static_cast<long long>(size);
+        return true;
+    }
+    std::fprintf(stderr, "the shared S3 server on port %d holds every bucket name tried: the test starts one of its own\n", port);
+    return false;
+}
+
+std::string TS3TestServer::StoreFolder() const {
+    if (Shared()) throw std::logic_error("the shared S3 server's store holds other tests' buckets: read BucketFolder()");
+    return FStore.Path().string();
+}
+
+std::string TS3TestServer::BucketFolder() const {
+    return (Shared() ? FSharedFolder + "/store" : FStore.File("store")) + "/" + FBucket;
+}
 
 std::vector<TLoggedRequest> TS3TestServer::Log() const {
     std::vector<TLoggedRequest> out;
-    std::ifstream in(FLogFile);
+    std::ifstream in(Shared() ? FSharedFolder + "/requests.log" : FLogFile, std::ios::binary);
+    if (Shared()) in.seekg(FLogStart);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
-        const TJsonReader::TValue v = TJsonReader(line).Read();
-        TLoggedRequest r;
-        auto field = [&](const char* name) -> const TJsonReader::TValue* {
-            auto it = v.Fields.find(name);
-            return it == v.Fields.end() ? nullptr : &it->second;
-        };
-        if (auto f = field("method")) r.Method = f->Text;
-        if (auto f = field("url")) r.Url = f->Text;
-        if (auto f = field("stringToSign")) r.StringToSign = f->Text;
-        if (auto f = field("operation")) r.Operation = f->Text;
-        if (auto f = field("params")) {
-            for (const auto& [name, value] : f->Fields) r.Params[name] = value.Text;
-        }
-        if (auto f = field("status")) r.Status = std::atoi(f->Text.c_str());
-        if (auto f = field("headers")) {
-            for (const auto& h : f->Items) r.Headers.push_back(h.Text);
-        }
-        out.push_back(std::move(r));
+        // Another test's request may be half written at the end; this test's are whole before
+        // their answers.
+        if (Shared() && in.eof()) break;
+        TLoggedRequest request = ReadLoggedRequest(line);
+        if (!Shared() || NamesBucket(request, FBucket)) out.push_back(std::move(request));
     }
     return out;
 }

@@ -59,8 +59,28 @@ struct TS3ServerOptions {
     bool NextMarker = true;
     // Key pairs the server accepts besides its own (access key id, secret key).
     std::vector<std::pair<std::string, std::string>> ExtraKeys;
+    // Whether the test may work on the run's shared server (SharedS3ServerVariable) in a bucket
+    // made for it: for a test that names its bucket by Bucket() and reads the server's data only
+    // through BucketFolder() and Log(). The other options must be the defaults, as the shared
+    // server's are, and Buckets one.
+    bool MayShare = false;
 };
 
+// The default options, with MayShare.
+inline TS3ServerOptions SharableOptions() {
+    TS3ServerOptions options;
+    options.MayShare = true;
+    return options;
+}
+
+// The variable that names the folder of the run's shared S3 server (tests/support/shared-s3server.sh):
+// set by CTest for the suites that share one, so that each does not pay a server's start.
+inline constexpr const char* SharedS3ServerVariable = "VELMORA_SHARED_S3SERVER";
+
+// The S3 server of a test: one of its own, or, where the options allow it and the run has one, the
+// run's shared server with a bucket made for the test ("velmora-test-PID-N"), whose data and
+// requests it alone sees. A shared server that is missing or refuses the bucket leaves the test
+// with a server of its own, as when a test program runs by hand.
 class TS3TestServer {
 public:
     static constexpr const char* AccessKeyId = "AKIDVELMORATEST00001";
@@ -68,17 +88,33 @@ public:
 
     explicit TS3TestServer(const TS3ServerOptions& options = {});
 
-    std::string RestEndpoint() const { return FServer.BaseUrl(); }
-    int Port() const { return FServer.Port(); }
-    std::string SoapEndpoint() const { return FServer.BaseUrl() + "/soap"; }
-    // The folder the server keeps its objects in.
-    std::string StoreFolder() const { return FStore.Path().string(); }
+    std::string RestEndpoint() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+    int Port() const { return FPort; }
+    std::string SoapEndpoint() const { return RestEndpoint() + "/soap"; }
+    // Whether the test works on the run's shared server.
+    bool Shared() const { return !FSharedFolder.empty(); }
+    // The test's bucket: the first of the options' Buckets, or the one made on the shared server.
+    std::string Bucket() const { return FBucket; }
+    // The folder a server of its own keeps its data in ("store", "requests.log"); a shared
+    // server's holds other tests' buckets, so asking for it there throws.
+    std::string StoreFolder() const;
+    // The folder that holds the objects of Bucket().
+    std::string BucketFolder() const;
+    // The requests the server logged; on the shared server, those that name Bucket() (by path,
+    // or a SOAP request's bucket parameters) since it was made.
     std::vector<TLoggedRequest> Log() const;
 
 private:
+    bool TryShared(const std::string& folder);
+
     TTempFolder FStore;
     std::string FLogFile;
-    TNodeServer FServer;
+    std::unique_ptr<TNodeServer> FServer;  // none on the shared server
+    int FPort = 0;
+    std::string FBucket;
+    std::string FSharedFolder;
+    // Where this test's part of the shared server's log begins.
+    long long FLogStart = 0;
 };
 
 // Answers every request with Response (raw HTTP bytes, status line first).

@@ -21,9 +21,10 @@ namespace {
 
 using test::TTempFolder;
 
-// The entries (name and filter) velmora_list_suites writes for Listing, with the suites whose tests
-// are an entry each ("*": all, "": none; a list is separated by ";").
-std::vector<std::pair<std::string, std::string>> Entries(const std::string& listing, const std::string& eachTest) {
+// What velmora_list_suites writes for Listing, with the suites whose tests are an entry each
+// ("*": all, "": none; a list is separated by ";") and those that share the run's S3 server (in
+// the folder "/shared", started by the fixture "prog:SharedS3Server").
+std::string ListedEntries(const std::string& listing, const std::string& eachTest, const std::string& sharing = "") {
     TTempFolder folder;
     const std::string program = folder.File("program.sh"), out = folder.File("entries.cmake"),
                       script = folder.File("list.cmake");
@@ -31,11 +32,17 @@ std::vector<std::pair<std::string, std::string>> Entries(const std::string& list
     TTempFolder::Write(program, "cat '" + folder.File("listing.txt") + "'\n");
     TTempFolder::Write(script, "include([==[" + test::SourceDir() + "/cmake/GTestSuites.cmake]==])\n"
                                "velmora_list_suites([==[" + program + "]==] /bin/sh prog [==[" + folder.Path().string() +
-                               "]==] [==[" + out + "]==] [==[" + eachTest + "]==])\n");
+                               "]==] [==[" + out + "]==] [==[" + eachTest + "]==] [==[" + sharing +
+                               "]==] /shared prog:SharedS3Server)\n");
     // The cmake of the path, as the build's own runs it.
     const test::TProgramRun run = test::RunCommandIn({"/bin/sh", "-c", "exec cmake -P \"$0\"", script}, folder, environ);
     EXPECT_EQ(0, run.Exit) << run.Out << run.Err;
-    const std::string text = TTempFolder::Read(out);
+    return TTempFolder::Read(out);
+}
+
+// The entries (name and filter) velmora_list_suites writes for Listing.
+std::vector<std::pair<std::string, std::string>> Entries(const std::string& listing, const std::string& eachTest) {
+    const std::string text = ListedEntries(listing, eachTest);
     std::vector<std::pair<std::string, std::string>> entries;
     const std::regex added(R"(add_test\(\[==\[([^\]]*)\]==\].*\[==\[--gtest_filter=([^\]]*)\]==\]\))");
     for (std::sregex_iterator i(text.begin(), text.end(), added), end; i != end; ++i)
@@ -75,6 +82,37 @@ TEST(TestProgramEntries, EachTestOfAProgramThatStartsProgramsIsAnEntryOfItsOwn) 
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("each test of: ") + c.EachTest);
         EXPECT_EQ(c.Expected, Entries(Listing, c.EachTest));
+    }
+}
+
+// The entries of the suites named to share the run's S3 server, and only those, require the fixture
+// that starts it and are told its folder; whatever else they are, each keeps its own filter.
+TEST(TestProgramEntries, TheSuitesSharingTheS3ServerRequireItsStartAndAreToldItsFolder) {
+    const struct {
+        const char* EachTest;
+        const char* Sharing;
+        std::vector<std::string> Sharers;
+    } cases[] = {
+        {"", "", {}},
+        {"", "Alpha", {"prog:Alpha"}},
+        // Each test of a sharing suite an entry: each requires it.
+        {"Alpha;Beta", "Beta", {"prog:Values/Beta.Case/0", "prog:Values/Beta.Case/1"}},
+        {"*", "Values/Beta;Gamma/0", {"prog:Values/Beta.Case/0", "prog:Values/Beta.Case/1", "prog:Gamma/0.Works"}},
+        // A name that only begins or ends one of the suites' names shares nothing.
+        {"", "Alph;eta;Values", {}},
+    };
+    const std::regex required(R"(set_tests_properties\(\[==\[([^\]]*)\]==\] PROPERTIES FIXTURES_REQUIRED )"
+                              R"(\[==\[prog:SharedS3Server\]==\]\s+ENVIRONMENT \[==\[VELMORA_SHARED_S3SERVER=/shared\]==\]\))");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("each test of: ") + c.EachTest + ", sharing: " + c.Sharing);
+        const std::string text = ListedEntries(Listing, c.EachTest, c.Sharing);
+        std::vector<std::string> sharers;
+        for (std::sregex_iterator i(text.begin(), text.end(), required), end; i != end; ++i) sharers.push_back((*i)[1].str());
+        EXPECT_EQ(c.Sharers, sharers) << text;
+        // Nothing else names the server.
+        size_t named = 0;
+        for (size_t at = text.find("SharedS3Server"); at != std::string::npos; at = text.find("SharedS3Server", at + 1)) ++named;
+        EXPECT_EQ(c.Sharers.size(), named) << text;
     }
 }
 

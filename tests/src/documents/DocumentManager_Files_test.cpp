@@ -755,10 +755,11 @@ private:
     int FRequests = 0;
 };
 
-// The store dates an object by the time of its file: the object holding Bytes is dated by Shift.
-void DateStoredObject(const std::string& StoreFolder, const std::string& Bytes, std::chrono::minutes Shift) {
+// The store dates an object by the time of its file: the object of the bucket's folder holding
+// Bytes is dated by Shift.
+void DateStoredObject(const std::string& BucketFolder, const std::string& Bytes, std::chrono::minutes Shift) {
     bool dated = false;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(StoreFolder)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(BucketFolder)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name.find("._S3rver_object") == std::string::npos ||
             TTempFolder::Read(entry.path().string()) != Bytes)
@@ -795,7 +796,7 @@ TEST_F(DocumentFilesTest, ACopyThatFindsNoPlaceAfterItsDownloadIsSaidOnceAndNotF
     ASSERT_NE("", cached);
     TTempFolder::Write(cached, "the person's edits");
     StoreObject(RevisionB, "revision B, changed");
-    DateStoredObject(Server.StoreFolder(), "revision B, changed", std::chrono::minutes(1));
+    DateStoredObject(Server.BucketFolder(), "revision B, changed", std::chrono::minutes(1));
     Docs->RefreshFileCache(WorkspaceGUID);
     const std::string folder = ExtractFileDir(cached);
     // From the notice of the kept edits on, the place takes no file: its folder still takes part files.
@@ -843,7 +844,7 @@ TEST_F(DocumentFilesTest, AFetchWithNoRoomForItsPartFileIsSaidOnceAndNotTriedAtE
     Docs->GetLocalRevisionFile(RevisionB, false, cached);
     ASSERT_NE("", cached);
     StoreObject(RevisionB, "revision B, changed");
-    DateStoredObject(Server.StoreFolder(), "revision B, changed", std::chrono::minutes(1));
+    DateStoredObject(Server.BucketFolder(), "revision B, changed", std::chrono::minutes(1));
     Docs->RefreshFileCache(WorkspaceGUID);
     const size_t gets = Requests("GET"), shown = User.Shown.size();
     std::string path = "untouched";
@@ -979,7 +980,7 @@ public:
     }
     void NewerStoredElsewhere() { StoredElsewhere(Working, Newer, std::chrono::minutes(1)); }
     void DateStoredObject(const char* Bytes, std::chrono::minutes Shift) {
-        velmora::DateStoredObject(Server.StoreFolder(), Bytes, Shift);
+        velmora::DateStoredObject(Server.BucketFolder(), Bytes, Shift);
     }
     void MoveWorkingToANewFolder() {
         const std::string old = AddFolder("Old", Opamps);

@@ -52,11 +52,14 @@ protected:
         Dialog = Create<TEditWorkspaceDialog>(nullptr);
         return Dialog;
     }
-    // Fills the S3 part of the open dialog.
+    // Fills the S3 part of the open dialog, with the fixture's bucket unless one is given.
+    void EnterAccount(const std::string& Prefix, const std::string& AccessKey, const std::string& SecretKey) {
+        EnterAccount(Prefix, AccessKey, SecretKey, Bucket);
+    }
     void EnterAccount(const std::string& Prefix, const std::string& AccessKey, const std::string& SecretKey,
-                      const std::string& Bucket = test::TDocumentStorageTest::Bucket) {
+                      const std::string& InBucket) {
         Dialog->Edit_AmazonS3AccountName->SetText("Test account");
-        Dialog->Edit_AmazonS3BucketName->SetText(Bucket);
+        Dialog->Edit_AmazonS3BucketName->SetText(InBucket);
         Dialog->Edit_AmazonS3KeyPrefix->SetText(Prefix);
         Dialog->Edit_AmazonS3AccessKey->SetText(AccessKey);
         Dialog->Edit_AmazonS3SecretKey->SetText(SecretKey);
