@@ -133,7 +133,9 @@ TEST(SystemXML, EveryWayAChildComesInIsFoundByItsName) {
                 EXPECT_EQ(nullptr, root->FindChildN(n, 1));
                 // Names no child has: another prefix, a prefix the child lacks, a near miss.
                 EXPECT_EQ(nullptr, root->FindChild("ns2:" + std::string(local)));
-                if (n.find(':') == std::string::npos) EXPECT_EQ(nullptr, root->FindChild("ns1:" + n));
+                if (n.find(':') == std::string::npos) {
+                    EXPECT_EQ(nullptr, root->FindChild("ns1:" + n));
+                }
                 EXPECT_EQ(nullptr, root->FindChild(std::string(local) + "y"));
                 EXPECT_EQ(0, root->CountChildren("Gone" + n));
             }

@@ -967,7 +967,9 @@ TEST_P(MakeRunTogether, TheRunThatFindsTheFolderHeldStopsBeforeItsHostAndTheOthe
     const bool firstGoesOn = first->WaitFor(ready);
     TMakeRun& on = firstGoesOn ? *first : *second;
     TMakeRun& stopped = firstGoesOn ? *second : *first;
-    if (meeting != TMeeting::AtOnce) EXPECT_TRUE(firstGoesOn) << "the first run's server holds the folder";
+    if (meeting != TMeeting::AtOnce) {
+        EXPECT_TRUE(firstGoesOn) << "the first run's server holds the folder";
+    }
     ASSERT_TRUE(on.WaitFor(ready)) << "first:\n" << first->Out() << first->Err() << "\nsecond:\n" << second->Out() << second->Err();
     const int pid = ServerPid(on);
     ASSERT_TRUE(Running(pid)) << on.Out();
@@ -984,10 +986,11 @@ TEST_P(MakeRunTogether, TheRunThatFindsTheFolderHeldStopsBeforeItsHostAndTheOthe
     // the words say when to ask again how to work beside it.
     EXPECT_NE(std::string::npos, said.find(", and another make run started it")) << said;
     EXPECT_EQ(std::string::npos, said.find("stop that server")) << said;
-    if (meeting != TMeeting::OnceTheFirstTakesCommands && said.find("To work beside that run") == std::string::npos)
+    if (meeting != TMeeting::OnceTheFirstTakesCommands && said.find("To work beside that run") == std::string::npos) {
         EXPECT_NE(std::string::npos, said.find("which is still setting up: once it says it takes commands, make run again "
                                                "to be told how to work beside it"))
             << said;
+    }
     EXPECT_NE(std::string::npos, said.find(" another folder: VELMORA_ROOT=/another/folder make run")) << said;
     EXPECT_EQ(std::string::npos, said.find("--directory")) << said;
     // Stopped before its head: it started no host, and said nothing of a server of its own.

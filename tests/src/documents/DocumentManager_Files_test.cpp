@@ -953,7 +953,8 @@ public:
         // The cell's work ended holds nothing of the test's folders open: on a network or FUSE file
         // system a file replaced or removed under an open descriptor stays behind, hidden.
         EXPECT_EQ(std::vector<std::string>{},
-                  test::DescriptorsOpenUnder({User.File(""), Local.Path(), Server.StoreFolder()}));
+                  test::DescriptorsOpenUnder({User.File(""), Local.Path(),
+                                              Server.Shared() ? Server.BucketFolder() : Server.StoreFolder()}));
         GetAmazonFileProvider()->SetOperationFeedback(nullptr);
         test::TDocumentManagerTest::TearDown();
     }

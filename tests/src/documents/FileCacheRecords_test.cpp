@@ -697,7 +697,9 @@ TEST_F(FileCacheRecordsTest, AnOlderVersionRecordedByAHostThatReadTheIndexBefore
         }
         a->RecordFile("{R1}", byA, Day);
         if (row.Wait == TWait::Held) a->RecordFile("{R2}", otherByA, Day);
-        if (row.Wait == TWait::Failed) ASSERT_TRUE(RemoveDir(index));
+        if (row.Wait == TWait::Failed) {
+            ASSERT_TRUE(RemoveDir(index));
+        }
         // Host B, reading the index afresh.
         auto b = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
         if (row.ByB > 0)
