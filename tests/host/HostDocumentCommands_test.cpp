@@ -114,6 +114,17 @@ protected:
         return seen;
     }
 
+    // The working revision's object as the bucket holds it, read by the S3 tool into Folder's "after.pdf".
+    std::string StoredWorking() {
+        const std::string after = Folder.File("after.pdf");
+        const velmora::test::TProgramRun get = velmora::test::RunProgram(
+            "velmora-s3", {"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", dfx::Beta,
+                           "--keys-file", Folder.File("fixture-s3.keys"), "get", dfx::DOC1_Working, after},
+            Folder);
+        EXPECT_EQ(0, get.Exit) << get.Err;
+        return get.Exit == 0 ? TTempFolder::Read(after) : std::string();
+    }
+
     velmora::test::TS3TestServer Server;
     TTempFolder Folder;
     THostRunner Runner;
@@ -408,15 +419,9 @@ TEST_F(HostDocumentCommands, AnUploadOfAFifoOrALinkToADeviceIsRefusedAndLeavesTh
     EXPECT_EQ(std::vector<std::string>{}, S3("PUT", s3Before));
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 
-    const std::string after = Folder.File("after.pdf");
-    const velmora::test::TProgramRun get = velmora::test::RunProgram(
-        "velmora-s3", {"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", dfx::Beta,
-                       "--keys-file", Folder.File("fixture-s3.keys"), "get", dfx::DOC1_Working, after},
-        Folder);
-    ASSERT_EQ(0, get.Exit) << get.Err;
     const std::string stored = TTempFolder::Read(dfx::DocumentsStoredFile(dfx::DOC1_Working));
     ASSERT_FALSE(stored.empty());
-    EXPECT_TRUE(TTempFolder::Read(after) == stored) << "the stored object is as it was";
+    EXPECT_TRUE(StoredWorking() == stored) << "the stored object is as it was";
 }
 
 // "Upload Local File To Working Revision..." with a name that leads to no file: the file dialog
@@ -447,13 +452,7 @@ TEST_F(HostDocumentCommands, ANameThatLeadsToNoFileIsSaidInTheDialogWhichStaysOp
         if (Decoded(url).find(dfx::DOC1_Working) != std::string::npos) puts.push_back(url);
     EXPECT_EQ(1u, puts.size()) << "the mended name's upload reached the bucket, once";
 
-    const std::string after = Folder.File("after.pdf");
-    const velmora::test::TProgramRun get = velmora::test::RunProgram(
-        "velmora-s3", {"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", dfx::Beta,
-                       "--keys-file", Folder.File("fixture-s3.keys"), "get", dfx::DOC1_Working, after},
-        Folder);
-    ASSERT_EQ(0, get.Exit) << get.Err;
-    EXPECT_EQ("%PDF-1.4 the mended spec\n", TTempFolder::Read(after));
+    EXPECT_EQ("%PDF-1.4 the mended spec\n", StoredWorking());
 }
 
 // "Download File..." into a folder that is not there: the file dialog itself says so and stays

@@ -882,10 +882,14 @@ protected:
     static constexpr const char* Newer = "a newer version another host stored";
     static constexpr const char* Edits = "the person's edits, never uploaded";
 
-    // Runs Act in a host of its own, on the file system of the calling thread, killed at its unlink
-    // of Old once it linked Old as New. Why says so when the system cannot stop the calls.
-    void KilledBetweenLinkAndUnlink(const std::string& Old, const std::string& New, const std::function<void()>& Act,
-                                    std::string& Why) {
+    // Fetches revision B in a host of its own, on the file system of the calling thread, killed at its
+    // unlink of Old once it linked Old as New. Why says so when the system cannot stop the calls.
+    void KilledBetweenLinkAndUnlink(const std::string& Old, const std::string& New, std::string& Why) {
+        const auto fetch = [&] {
+            TFileCacheManager host;
+            std::string path;
+            Fetch(host, RevisionB, path);
+        };
         constexpr int Refused = 77;
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -893,7 +897,7 @@ protected:
             bool linked = false;
             std::string why;
             const bool ran = test::RunAnsweringCalls(
-                {__NR_link, __NR_linkat, __NR_unlink, __NR_unlinkat}, Act,
+                {__NR_link, __NR_linkat, __NR_unlink, __NR_unlinkat}, fetch,
                 [&](const seccomp_notif& Asked) {
                     if (Links(Asked, Old, New)) linked = true;
                     if (linked && Unlinks(Asked, Old)) ::kill(::getpid(), SIGKILL);
@@ -940,13 +944,7 @@ TEST_P(FileCacheCutShortMoveTest, AKeepAsideCutShortIsFinishedAndToldOnce) {
         {"LinkedByHand", false, [&](std::string&) { ASSERT_EQ(0, ::link(place.c_str(), kept.c_str())); }, kept, kept,
          {}},
         {"KilledBetweenLinkAndUnlink", true,
-         [&](std::string& Why) {
-             KilledBetweenLinkAndUnlink(place, kept, [&] {
-                 TFileCacheManager host;
-                 std::string path;
-                 Fetch(host, RevisionB, path);
-             }, Why);
-         },
+         [&](std::string& Why) { KilledBetweenLinkAndUnlink(place, kept, Why); },
          kept, kept, {}},
         // Not another name of the edits: the edits go under the next free name.
         {"AKeptFileOfOtherBytes", false, [&](std::string&) { TTempFolder::Write(kept, "kept before, other bytes"); },
@@ -1025,13 +1023,7 @@ TEST_P(FileCacheCutShortMoveTest, AMoveAlongCutShortIsFinished) {
     } rows[] = {
         {"LinkedByHand", false, [&](std::string&) { ASSERT_EQ(0, ::link(from.c_str(), to.c_str())); }, to, to, {}},
         {"KilledBetweenLinkAndUnlink", true,
-         [&](std::string& Why) {
-             KilledBetweenLinkAndUnlink(from, to, [&] {
-                 TFileCacheManager host;
-                 std::string path;
-                 Fetch(host, RevisionB, path);
-             }, Why);
-         },
+         [&](std::string& Why) { KilledBetweenLinkAndUnlink(from, to, Why); },
          to, to, {}},
         {"AnotherFileAtTheNewPlace", false, [&](std::string&) { TTempFolder::Write(to, "a file of the person's"); },
          "", own, {to}},
