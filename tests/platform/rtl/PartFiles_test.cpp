@@ -247,7 +247,9 @@ TEST_F(PartFilesTest, ASaveHoldsNothingOfItsFolderOpenWhenItEnds) {
             continue;
         }
         EXPECT_EQ(save.Left ? std::set<std::string>{"saved.txt"} : std::set<std::string>{}, NamesIn(folder));
-        if (save.Left) EXPECT_EQ(save.Left, TTempFolder::Read(file));
+        if (save.Left) {
+            EXPECT_EQ(save.Left, TTempFolder::Read(file));
+        }
         EXPECT_EQ(std::vector<std::string>{}, velmora::test::DescriptorsOpenUnder({folder}));
     }
     if (!refused.empty()) GTEST_SKIP() << refused;
