@@ -25,6 +25,18 @@ struct TDecimal {
     int Exponent = 0;
 };
 
+// Splits to_chars' scientific text "d[.ddd]e±xx" into its digits (into Digits, their number into
+// Count) and returns the exponent of the digits read as 0.ddd.
+int SplitScientific(const char* text, const char* end, char* Digits, size_t& Count) {
+    Count = 0;
+    const char* p = text;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') Digits[Count++] = *p;
+    int power = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, power);
+    return power + 1;
+}
+
 // The shortest digits that read back as the magnitude, when they are also what rounding its
 // exact expansion at min(precision, Exponent + decimals) digits gives. They lie within half a
 // unit in the last place of the double, under 1.12e-16 of the power of ten above it: closer than
@@ -36,19 +48,13 @@ bool ShortestDecimal(double magnitude, int precision, int decimals, TDecimal& d)
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
     if (error != std::errc()) return false;
-    // d[.ddd]e±xx
     char digits[20];
-    int count = 0;
-    const char* p = text;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p != '.') digits[count++] = *p;
+    size_t count = 0;
+    const int exponent = SplitScientific(text, end, digits, count);
     while (count > 1 && digits[count - 1] == '0') --count;
-    int power = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), end, power);
-    const int exponent = power + 1;
-    if (count > std::min<int>(precision, exponent + std::min(decimals, kNoDecimalLimit))) return false;
+    if (int(count) > std::min<int>(precision, exponent + std::min(decimals, kNoDecimalLimit))) return false;
     d.Exponent = exponent;
-    d.Digits.assign(digits, size_t(count));
+    d.Digits.assign(digits, count);
     return true;
 }
 
@@ -64,13 +70,8 @@ TDecimal ToDecimal(double value, int precision, int decimals) {
     if (error != std::errc()) return d;
     char digitsAt[64];
     size_t count = 0;
-    const char* p = buf;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p != '.') digitsAt[count++] = *p;
+    const int exponent = SplitScientific(buf, end, digitsAt, count);
     const std::string_view all(digitsAt, count);
-    int power = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), end, power);
-    const int exponent = power + 1;
     const int keep = std::min<int>(precision, exponent + std::min(decimals, kNoDecimalLimit));
     if (keep < 0) return d;
     d.Exponent = exponent;
