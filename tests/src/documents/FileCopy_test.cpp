@@ -2,6 +2,7 @@
 
 #include "src/documents/AmazonS3Rest.h"
 #include "tests/support/FailingFlush.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
@@ -9,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -82,6 +85,60 @@ TEST(FileCopyTest, OnlyACopyThatIsKeptIsFlushedToTheDisk) {
             EXPECT_EQ("picture", TTempFolder::Read(target));
         else
             EXPECT_NE(std::string::npos, error.find(std::strerror(EIO))) << error;
+    }
+}
+
+// However a copy ends, placed, refused or thrown away, nothing of its folder stays open: on a
+// network or FUSE file system a file renamed over or removed under an open descriptor stays
+// behind, hidden, and its folder cannot be removed.
+TEST(FileCopyTest, EveryCopyHoldsNothingOfItsFolderOpenWhenItEnds) {
+    const auto copyOver = [](TCopyUse Use) {
+        return [Use](const std::string& Source, const std::string& Target, std::string& Error) {
+            return CopyFileOver(Source, Target, Error, Use);
+        };
+    };
+    const struct {
+        const char* Name;
+        bool TargetThere;
+        std::function<bool(const std::string& Source, const std::string& Target, std::string& Error)> Copy;
+        bool Placed;
+    } rows[] = {
+        {"AKeptCopyUnderANewName", false, copyOver(TCopyUse::Kept), true},
+        {"AKeptCopyOverAFile", true, copyOver(TCopyUse::Kept), true},
+        {"AThrowawayCopy", true, copyOver(TCopyUse::Throwaway), true},
+        {"ACopyItsKeeperRefuses", true,
+         [](const std::string& Source, const std::string& Target, std::string& Error) {
+             const int fd = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+             const bool placed = fd >= 0 && CopyOpenFileOver(fd, Source, Target, Error, [](std::string& Why) {
+                                     Why = "refused";
+                                     return false;
+                                 });
+             if (fd >= 0) ::close(fd);
+             return placed;
+         },
+         false},
+        {"ACopyIntoAPartThenPublished", true,
+         [](const std::string& Source, const std::string& Target, std::string& Error) {
+             const int fd = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+             std::string part;
+             const bool copied = fd >= 0 && CopyOpenFileToPart(fd, Source, Target, part, Error);
+             if (fd >= 0) ::close(fd);
+             return copied && PublishPartFile(part, Target, Error);
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TTempFolder folder;
+        const std::string source = folder.File("source.pdf"), target = folder.File("placed.pdf");
+        TTempFolder::Write(source, "new bytes");
+        if (row.TargetThere) TTempFolder::Write(target, "old bytes");
+        std::string error;
+        EXPECT_EQ(row.Placed, row.Copy(source, target, error)) << error;
+        if (row.Placed || row.TargetThere) {
+            EXPECT_EQ(row.Placed ? "new bytes" : "old bytes", TTempFolder::Read(target));
+        }
+        EXPECT_EQ(std::vector<std::string>{}, test::DescriptorsOpenUnder({folder.Path()}));
     }
 }
 
