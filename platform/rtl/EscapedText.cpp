@@ -50,4 +50,42 @@ std::string EscapedLineText(std::string_view text) {
     return out;
 }
 
+bool UnescapedLineText(std::string_view shown, std::string& text, std::string& problem) {
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    text.clear();
+    text.reserve(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\') {
+            text += shown[i];
+            continue;
+        }
+        const char next = i + 1 < shown.size() ? shown[i + 1] : '\0';
+        switch (next) {
+            case '\\': text += '\\'; break;
+            case '0': text += '\0'; break;
+            case 't': text += '\t'; break;
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 'x':
+                if (i + 3 < shown.size() && hex(shown[i + 2]) >= 0 && hex(shown[i + 3]) >= 0) {
+                    text += char(hex(shown[i + 2]) << 4 | hex(shown[i + 3]));
+                    i += 2;
+                    break;
+                }
+                problem = "the \"\\x\" at offset " + std::to_string(i) + " is not followed by two hexadecimal digits";
+                return false;
+            default:
+                problem = i + 1 < shown.size() ? "the backslash at offset " + std::to_string(i) + " before \"" +
+                                                     EscapedLineText(shown.substr(i + 1, 1)) + "\" starts no escape"
+                                               : "it ends in a lone backslash";
+                problem += " (a backslash is written \"\\\\\"; \\0, \\t, \\n, \\r and \\xHH are the others)";
+                return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
 }  // namespace velmora::rtl

@@ -302,6 +302,105 @@ TEST_F(VelmoraS3Command, ANamePrintedIsTheNameEveryCommandTakes) {
     }
 }
 
+// Every name put takes is listed, as the commands take it: the name a line of the listing shows
+// gets, copies and deletes the object it was listed for, whatever the name holds. A name is given
+// as it is listed (a backslash doubled, \n for a line break) or with its characters typed as they
+// are; a delete of a name no object has says so.
+TEST_F(VelmoraS3Command, EveryNamePutIsListedAndItsListedNameGetsCopiesAndDeletesIt) {
+    const struct {
+        const char* What;
+        std::string Given;   // as put is given it
+        std::string Listed;  // as list shows it, and every command is then given it
+    } cases[] = {
+        {"a backslash", "C:\\\\dir\\\\file.txt", "C:\\\\dir\\\\file.txt"},
+        {"a slash", "dir/file2", "dir/file2"},
+        {"slashes deeper", "a/b/c d.txt", "a/b/c d.txt"},
+        {"a line feed typed", "line\nfeed", "line\\nfeed"},
+        {"a line feed as listed", "as\\nlisted", "as\\nlisted"},
+        {"a tab typed", "tab\there", "tab\\there"},
+        {"a tab as listed", "tab\\tlisted", "tab\\tlisted"},
+        {"a carriage return typed", "cr\rkey", "cr\\rkey"},
+        {"a carriage return as listed", "cr\\rlisted", "cr\\rlisted"},
+    };
+    // The names under a prefix, as list shows them.
+    const auto names = [&](const std::string& prefix) {
+        const TRun list = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", prefix, "list"}, Keys,
+                                     Folder);
+        EXPECT_EQ(list.Exit, 0) << list.Err;
+        std::vector<std::string> shown;
+        std::istringstream in(list.Out);
+        for (std::string line; std::getline(in, line);) shown.push_back(line.substr(0, line.find('\t')));
+        return shown;
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string body = "body of row " + std::to_string(++row);
+        TTempFolder::Write(Folder.File("doc.bin"), body);
+        TRun put = RunCommand(With({"put", Folder.File("doc.bin"), c.Given}), Keys, Folder);
+        ASSERT_EQ(put.Exit, 0) << put.Err;
+        EXPECT_EQ(put.Out.substr(0, put.Out.find('\t')), c.Listed);
+        ASSERT_EQ(names("ws 1"), std::vector<std::string>{c.Listed});
+        // Without a prefix, the same object under its whole key.
+        EXPECT_EQ(names(""), std::vector<std::string>{"ws 1/" + c.Listed});
+
+        std::filesystem::remove(Folder.File("got.bin"));
+        TRun get = RunCommand(With({"get", c.Listed, Folder.File("got.bin")}), Keys, Folder);
+        EXPECT_EQ(get.Exit, 0) << get.Err;
+        EXPECT_EQ(get.Out.substr(0, get.Out.find('\t')), c.Listed);
+        EXPECT_EQ(TTempFolder::Read(Folder.File("got.bin")), body);
+
+        TRun copy = RunCommand(With({"copy", c.Listed, c.Listed, "--dest-prefix", "other"}), Keys, Folder);
+        EXPECT_EQ(copy.Exit, 0) << copy.Err;
+        EXPECT_EQ(names("other"), std::vector<std::string>{c.Listed});
+        TRun copied = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "other", "get", c.Listed,
+                                  Folder.File("copied.bin")},
+                                 Keys, Folder);
+        EXPECT_EQ(copied.Exit, 0) << copied.Err;
+        EXPECT_EQ(TTempFolder::Read(Folder.File("copied.bin")), body);
+
+        TRun del = RunCommand(With({"delete", c.Listed}), Keys, Folder);
+        EXPECT_EQ(del.Exit, 0) << del.Err;
+        EXPECT_EQ(names("ws 1"), std::vector<std::string>{});
+        // Nothing is left to delete, and delete says so.
+        TRun again = RunCommand(With({"delete", c.Listed}), Keys, Folder);
+        EXPECT_EQ(again.Exit, 1);
+        EXPECT_EQ(again.Err, "velmora-s3: delete ws 1/" + c.Listed +
+                                 " failed: NoSuchKey: there is no object of that name; nothing was deleted.\n");
+        TRun other = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "other", "delete", c.Listed},
+                                Keys, Folder);
+        EXPECT_EQ(other.Exit, 0) << other.Err;
+        EXPECT_EQ(names("other"), std::vector<std::string>{});
+    }
+}
+
+// A backslash that starts no escape is refused in every name a command takes, before anything is
+// sent: the name would reach another key than the one a listing shows (a put of "C:\dir" stored a
+// key listed as "C:\\dir", which no command then found).
+TEST_F(VelmoraS3Command, ANameWithABackslashThatStartsNoEscapeIsRefused) {
+    TTempFolder::Write(Folder.File("doc.bin"), "bytes");
+    ASSERT_EQ(RunCommand(With({"put", Folder.File("doc.bin"), "C:\\\\dir"}), Keys, Folder).Exit, 0);
+    const std::string problem =
+        "velmora-s3: the name \"C:\\dir\" is not one a listing shows: the backslash at offset 2 before \"d\" starts no escape "
+        "(a backslash is written \"\\\\\"; \\0, \\t, \\n, \\r and \\xHH are the others)\n";
+    const std::vector<std::string> commands[] = {{"put", Folder.File("doc.bin"), "C:\\dir"},
+                                                 {"get", "C:\\dir", Folder.File("got.bin")},
+                                                 {"delete", "C:\\dir"},
+                                                 {"copy", "C:\\dir", "copy"},
+                                                 {"copy", "C:\\\\dir", "C:\\dir"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        const size_t requests = Server.Log().size();
+        TRun run = RunCommand(With(command), Keys, Folder);
+        EXPECT_EQ(run.Exit, 2);
+        EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1), problem);
+        EXPECT_EQ(Server.Log().size(), requests) << "nothing is sent";
+    }
+    TRun list = RunCommand(With({"list"}), Keys, Folder);
+    EXPECT_EQ(list.Out.substr(0, list.Out.find('\t')), "C:\\\\dir");
+    EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\n'), 1) << list.Out;
+}
+
 // A listing cannot carry ESC, U+FFFE or bytes that are not UTF-8 (XML 1.0 cannot), nor can
 // delete: put refuses such a key by the same rule, before anything is sent. An empty name would
 // store the prefix itself ("ws 1/", read by the module as a folder), and a name ending in "/" a key
@@ -402,7 +501,7 @@ TEST_F(VelmoraS3Command, KeysAnotherClientStoredHoldingWhatXmlCannotCarryAreList
 TEST_F(VelmoraS3Command, PrintsKeysEscapedAndNoTimeTheServerDidNotGive) {
     TTempFolder::Write(Folder.File("doc.bin"), "bytes");
     const std::string shown = "del\\x7Ftab\\tback\\\\slash";
-    TRun put = RunCommand(With({"put", Folder.File("doc.bin"), "del\x7Ftab\tback\\slash"}), Keys, Folder);
+    TRun put = RunCommand(With({"put", Folder.File("doc.bin"), "del\x7Ftab\tback\\\\slash"}), Keys, Folder);
     ASSERT_EQ(put.Exit, 0) << put.Err;
     EXPECT_EQ(put.Out.rfind(shown + "\t20", 0), 0u) << put.Out;
     EXPECT_EQ(std::count(put.Out.begin(), put.Out.end(), '\n'), 1) << put.Out;

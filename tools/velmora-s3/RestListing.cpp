@@ -58,9 +58,11 @@ bool UrlDecodeListed(const std::string& text, std::string& decoded) {
     return true;
 }
 
-bool ListObjectsUrlEncoded(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
-                           const std::string& prefix, TAmazonObjectMap& objects) {
-    const std::string p = prefix.empty() || prefix.back() == '/' ? prefix : prefix + "/";
+namespace {
+
+// The objects whose keys start with P, every page of them, or the first page of PageKeys alone.
+bool ListFrom(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket, const std::string& p,
+              int pageKeys, bool firstPageOnly, TAmazonObjectMap& objects) {
     const TS3ListingLimits& limits = account.Settings.ListingLimits;
     const std::string listing = "The listing of bucket \"" + bucket + "\"";
     connection.SetLastError("");
@@ -78,7 +80,8 @@ bool ListObjectsUrlEncoded(TAmazonConnection& connection, const TAmazonAccount& 
                 Base64Encode(HmacSha1("GET\n\n" + std::string(S3ContentType) + "\n" + date + "\n/" + bucket + "/", account.SecretKey));
             std::string url = account.Settings.RestEndpoint;
             while (!url.empty() && url.back() == '/') url.pop_back();
-            url += "/" + bucket + "?list-type=2&encoding-type=url&delimiter=%2F&max-keys=" + std::to_string(PageSize) +
+            // No delimiter: a name put with a "/" in it is listed too, as every other name under the prefix.
+            url += "/" + bucket + "?list-type=2&encoding-type=url&max-keys=" + std::to_string(pageKeys) +
                    "&prefix=" + S3UrlEncode(p);
             if (!token.empty()) url += "&continuation-token=" + S3UrlEncode(token);
             auto http = CreateRestHttp(connection, account.Settings);
@@ -130,7 +133,7 @@ bool ListObjectsUrlEncoded(TAmazonConnection& connection, const TAmazonAccount& 
                 throw ESOAPFault("The S3 listing did not give its keys URL-encoded, as it was asked to.");
             for (auto& object : kept) objects.try_emplace(object->Key, std::move(object));
             const std::string truncated = root->ChildText("IsTruncated");
-            if (truncated != "true") return true;
+            if (truncated != "true" || firstPageOnly) return true;
             std::string next = root->ChildText("NextContinuationToken");
             if (next.empty() || next == token)
                 throw ESOAPFault(listing + " was cut short without a token to continue from.");
@@ -140,6 +143,23 @@ bool ListObjectsUrlEncoded(TAmazonConnection& connection, const TAmazonAccount& 
         connection.SetLastError(e.Message());
         return false;
     }
+}
+
+}  // namespace
+
+bool ListObjectsUrlEncoded(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                           const std::string& prefix, TAmazonObjectMap& objects) {
+    return ListFrom(connection, account, bucket, prefix.empty() || prefix.back() == '/' ? prefix : prefix + "/", PageSize, false,
+                    objects);
+}
+
+bool ObjectListed(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                  const std::string& key, bool& listed) {
+    // No key under the prefix Key sorts before Key itself: the first of one key is Key, if it stands.
+    TAmazonObjectMap first;
+    if (!ListFrom(connection, account, bucket, key, 1, true, first)) return false;
+    listed = first.count(key) > 0;
+    return true;
 }
 
 }  // namespace velmora::tools

@@ -9,11 +9,16 @@
 
 namespace velmora::tools {
 
-// Fills Objects with the bucket's objects under Prefix (a "/" added when it lacks one), one level
-// deep, in pages, within the account's listing limits. False with the reason in the connection's
-// LastError.
+// Fills Objects with the bucket's objects under Prefix (a "/" added when it lacks one), at every
+// depth (a key "PREFIX/dir/file" too), in pages, within the account's listing limits. False with
+// the reason in the connection's LastError.
 bool ListObjectsUrlEncoded(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                            const std::string& prefix, TAmazonObjectMap& objects);
+
+// Whether an object of exactly Key stands (Listed), asked through the same listing. False with the
+// reason in the connection's LastError when the listing fails.
+bool ObjectListed(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                  const std::string& key, bool& listed);
 
 // A text of an answer under encoding-type=url: "%XX" the byte, "+" a blank. False for a "%" not
 // followed by two hexadecimal digits.

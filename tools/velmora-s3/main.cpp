@@ -8,7 +8,8 @@
 //   velmora-s3 --help
 //
 // NAME is an object name under the key prefix, as the module names a document revision's file;
-// what the commands print names objects the same way, so a name listed is a name to put or get.
+// what the commands print names objects the same way, escaped, and every command reads a NAME as
+// it is printed, so a name listed is a name to put, get, copy or delete.
 // Keys come from VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or from --keys-file, a file
 // of "AccessKeyId=..." and "SecretKey=..." lines that only its owner may read; never from the
 // command line.
@@ -55,13 +56,17 @@ const char* const Usage =
     "                          that changes while it is sent fails the put, and the stored\n"
     "                          object stays as it was\n"
     "  get NAME LOCAL-FILE     downloads NAME into a file\n"
-    "  list                    the bucket's objects: key, size, time, ETag (through REST, the keys\n"
-    "                          asked for URL-encoded: any key another client stored is listed)\n"
-    "  delete NAME             deletes NAME (through SOAP)\n"
+    "  list                    the objects under the prefix, at every depth (a NAME \"dir/file\" too):\n"
+    "                          key, size, time, ETag (through REST, the keys asked for URL-encoded:\n"
+    "                          any key another client stored is listed)\n"
+    "  delete NAME             deletes NAME (through SOAP); an object that is not there is an error\n"
     "  copy NAME DEST-NAME     copies NAME (through SOAP), see --dest-bucket and --dest-prefix\n"
     "output: put, get and list print a line per object, its columns split by tabs: its NAME under\n"
     "  the prefix, as the commands take it; its control characters and backslashes escaped (\\n,\n"
     "  \\t, \\0, \\xHH, \\\\); \"-\" for a time the server did not give\n"
+    "names: every command reads a NAME (and DEST-NAME) as it is printed: \\\\ is a backslash, \\n, \\t,\n"
+    "  \\r, \\0 and \\xHH the characters they stand for; a backslash before anything else is refused\n"
+    "  (write C:\\\\dir for C:\\dir); a control character typed as itself is taken as it is\n"
     "options:\n"
     "  --endpoint URL          REST endpoint (default https://s3.amazonaws.com)\n"
     "  --soap-endpoint URL     SOAP endpoint (default: the REST endpoint followed by /soap)\n"
@@ -207,6 +212,26 @@ std::string PutKeyProblem(const std::string& name, const std::string& key) {
     return SoapTextProblem(key);
 }
 
+// A word as it was typed, for an error line: as it stands when it holds nothing but backslashes to
+// escape (the backslash the error is about stays single), else escaped.
+std::string TypedText(const std::string& typed) {
+    const std::string escaped = KeyText(typed);
+    std::string undoubled;
+    for (size_t at = 0; at < escaped.size(); ++at) {
+        undoubled += escaped[at];
+        if (escaped[at] == '\\' && at + 1 < escaped.size() && escaped[at + 1] == '\\') ++at;
+    }
+    return undoubled == typed ? typed : escaped;
+}
+
+// A NAME as the commands print it, read back into the name it stands for.
+std::string NameGiven(const std::string& shown) {
+    std::string name, problem;
+    if (!rtl::UnescapedLineText(shown, name, problem))
+        throw EUsage("the name \"" + TypedText(shown) + "\" is not one a listing shows: " + problem);
+    return name;
+}
+
 int Fail(const std::string& what, const std::string& reason) {
     std::fprintf(stderr, "velmora-s3: %s failed: %s\n", what.c_str(), reason.empty() ? "Unspecified Error" : reason.c_str());
     return 1;
@@ -217,10 +242,18 @@ int Run(const TOptions& o) {
         std::fputs(Usage, stdout);
         return 0;
     }
-    // A mistyped command is told as such before any key or file is looked at.
-    static const char* const Commands[] = {"put", "get", "list", "delete", "copy"};
-    if (std::find(std::begin(Commands), std::end(Commands), o.Words[0]) == std::end(Commands))
-        throw EUsage("unknown command \"" + o.Words[0] + "\"");
+    // A mistyped command, or a name that cannot be read, is told as such before any key or file is
+    // looked at.
+    static const struct {
+        const char* Command;
+        size_t Words;
+        std::vector<size_t> Names;  // the words that are names
+    } Commands[] = {{"put", 3, {2}}, {"get", 3, {1}}, {"list", 1, {}}, {"delete", 2, {1}}, {"copy", 3, {1, 2}}};
+    const auto known = std::find_if(std::begin(Commands), std::end(Commands), [&](const auto& c) { return o.Words[0] == c.Command; });
+    if (known == std::end(Commands)) throw EUsage("unknown command \"" + o.Words[0] + "\"");
+    Need(o, known->Words);
+    std::vector<std::string> words = o.Words;
+    for (const size_t at : known->Names) words[at] = NameGiven(o.Words[at]);
     TAmazonAccount account;
     ReadKeys(o, account);
     Fill(o, account, o.Prefix);
@@ -228,34 +261,32 @@ int Run(const TOptions& o) {
     TAmazonConnection connection;
 
     if (command == "put") {
-        Need(o, 3);
-        if (std::string problem = tools::InputFileProblem(o.Words[1]); !problem.empty()) return Fail("put", problem);
+        if (std::string problem = tools::InputFileProblem(words[1]); !problem.empty()) return Fail("put", problem);
         // A file that changes while it is sent fails the put before its last byte: the stored
         // object stays as it was.
-        TUploadFileStream source(o.Words[1]);
+        TUploadFileStream source(words[1]);
         TDateTime date = 0;
-        const std::string key = JoinKeyPrefix(o.Prefix, o.Words[2]);
+        const std::string key = JoinKeyPrefix(o.Prefix, words[2]);
         // A key no listing can return and no delete can name is not stored in the first place.
-        if (std::string problem = PutKeyProblem(o.Words[2], key); !problem.empty()) {
+        if (std::string problem = PutKeyProblem(words[2], key); !problem.empty()) {
             return Fail(key.empty() ? "put" : "put " + KeyText(key), problem);
         }
-        if (!S3PutObject(connection, account, o.Bucket, key, o.Access, source, date)) return Fail("put " + key, connection.LastError());
-        std::printf("%s\t%s\n", KeyText(o.Words[2]).c_str(), LocalText(date).c_str());
+        if (!S3PutObject(connection, account, o.Bucket, key, o.Access, source, date))
+            return Fail("put " + KeyText(key), connection.LastError());
+        std::printf("%s\t%s\n", KeyText(words[2]).c_str(), LocalText(date).c_str());
         return 0;
     }
     if (command == "get") {
-        Need(o, 3);
-        if (std::string problem = tools::OutputFileProblem(o.Words[2]); !problem.empty()) return Fail("get", problem);
+        if (std::string problem = tools::OutputFileProblem(words[2]); !problem.empty()) return Fail("get", problem);
         TDateTime modified = 0;
-        const std::string key = JoinKeyPrefix(o.Prefix, o.Words[1]);
-        if (S3GetObjectToFile(connection, account, o.Bucket, key, o.Words[2], modified) / 100 != 2) {
-            return Fail("get " + key, connection.LastError());
+        const std::string key = JoinKeyPrefix(o.Prefix, words[1]);
+        if (S3GetObjectToFile(connection, account, o.Bucket, key, words[2], modified) / 100 != 2) {
+            return Fail("get " + KeyText(key), connection.LastError());
         }
-        std::printf("%s\t%s\n", KeyText(o.Words[1]).c_str(), LocalText(modified).c_str());
+        std::printf("%s\t%s\n", KeyText(words[1]).c_str(), LocalText(modified).c_str());
         return 0;
     }
     if (command == "list") {
-        Need(o, 1);
         TAmazonObjectMap objects;
         if (!tools::ListObjectsUrlEncoded(connection, account, o.Bucket, account.KeyPrefix, objects))
             return Fail("list", connection.LastError());
@@ -267,17 +298,22 @@ int Run(const TOptions& o) {
         return 0;
     }
     if (command == "delete") {
-        Need(o, 2);
-        const std::string key = JoinKeyPrefix(o.Prefix, o.Words[1]);
-        if (!S3DeleteObject(connection, account, o.Bucket, key)) return Fail("delete " + key, connection.LastError());
+        const std::string key = JoinKeyPrefix(o.Prefix, words[1]);
+        // S3 answers a delete of nothing as one of an object: whether there was one is asked first,
+        // so that a name mistyped is not taken for one deleted. What SOAP cannot carry is refused
+        // by the delete itself, before anything is asked.
+        if (std::string problem = SoapTextProblem(key); !problem.empty()) return Fail("delete " + KeyText(key), problem);
+        bool listed = false;
+        if (!tools::ObjectListed(connection, account, o.Bucket, key, listed)) return Fail("delete " + KeyText(key), connection.LastError());
+        if (!listed) return Fail("delete " + KeyText(key), "NoSuchKey: there is no object of that name; nothing was deleted.");
+        if (!S3DeleteObject(connection, account, o.Bucket, key)) return Fail("delete " + KeyText(key), connection.LastError());
         return 0;
     }
     if (command == "copy") {
-        Need(o, 3);
-        const std::string from = JoinKeyPrefix(o.Prefix, o.Words[1]);
-        const std::string to = JoinKeyPrefix(o.HasDestPrefix ? o.DestPrefix : o.Prefix, o.Words[2]);
+        const std::string from = JoinKeyPrefix(o.Prefix, words[1]);
+        const std::string to = JoinKeyPrefix(o.HasDestPrefix ? o.DestPrefix : o.Prefix, words[2]);
         const std::string toBucket = o.DestBucket.empty() ? o.Bucket : o.DestBucket;
-        if (!S3CopyObject(connection, account, o.Bucket, from, toBucket, to)) return Fail("copy " + from, connection.LastError());
+        if (!S3CopyObject(connection, account, o.Bucket, from, toBucket, to)) return Fail("copy " + KeyText(from), connection.LastError());
         return 0;
     }
     throw EUsage("unknown command \"" + command + "\"");

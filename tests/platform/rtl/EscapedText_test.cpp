@@ -7,6 +7,7 @@
 namespace {
 
 using velmora::rtl::EscapedLineText;
+using velmora::rtl::UnescapedLineText;
 
 TEST(EscapedLineText, EscapesTheBackslashControlCharactersAndBytesThatAreNoUtf8AndKeepsTheRest) {
     const struct {
@@ -38,6 +39,48 @@ TEST(EscapedLineText, EscapesTheBackslashControlCharactersAndBytesThatAreNoUtf8A
         {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
     };
     for (const auto& c : cases) EXPECT_EQ(EscapedLineText(c.Text), c.Expected) << c.Expected;
+}
+
+// What a line shows reads back as the text it was made of, whatever the text holds; the raw
+// characters a person types instead of an escape stay as they are.
+TEST(UnescapedLineText, ReadsBackEveryTextAsItIsShown) {
+    const std::string texts[] = {"C:\\dir\\file.txt", "dir/file2", "two\nlines\r\n", "tab\there", std::string("nul\0end", 7),
+                                 "esc\x1B[31mred", "del\x7F", "\\\\", "\xC3\xBC" "nicode", "\x9B" "2J", "\xE2\x82x", "",
+                                 "\\x41 \\n"};
+    for (const std::string& text : texts) {
+        std::string back, problem;
+        EXPECT_TRUE(UnescapedLineText(EscapedLineText(text), back, problem)) << problem;
+        EXPECT_EQ(back, text) << EscapedLineText(text);
+    }
+    const struct {
+        std::string Shown, Text;
+    } typed[] = {{"raw\ttab and\nline", "raw\ttab and\nline"}, {"\\x4a\\x4A", "JJ"}, {"caf\xC3\xA9", "caf\xC3\xA9"}};
+    for (const auto& t : typed) {
+        std::string back, problem;
+        EXPECT_TRUE(UnescapedLineText(t.Shown, back, problem)) << problem;
+        EXPECT_EQ(back, t.Text);
+    }
+}
+
+// A backslash that starts no escape is named, never read as itself: a name given with one would
+// be another name than the one listed.
+TEST(UnescapedLineText, NamesABackslashThatStartsNoEscape) {
+    const struct {
+        std::string Shown, Problem;
+    } cases[] = {
+        {"C:\\dir", "the backslash at offset 2 before \"d\" starts no escape (a backslash is written \"\\\\\"; \\0, \\t, "
+                     "\\n, \\r and \\xHH are the others)"},
+        {"end\\", "it ends in a lone backslash (a backslash is written \"\\\\\"; \\0, \\t, \\n, \\r and \\xHH are the others)"},
+        {"\\x4", "the \"\\x\" at offset 0 is not followed by two hexadecimal digits"},
+        {"\\xG1", "the \"\\x\" at offset 0 is not followed by two hexadecimal digits"},
+        {"a\\\x1B", "the backslash at offset 1 before \"\\x1B\" starts no escape (a backslash is written \"\\\\\"; \\0, \\t, "
+                      "\\n, \\r and \\xHH are the others)"},
+    };
+    for (const auto& c : cases) {
+        std::string back, problem;
+        EXPECT_FALSE(UnescapedLineText(c.Shown, back, problem)) << c.Shown;
+        EXPECT_EQ(problem, c.Problem);
+    }
 }
 
 }  // namespace
