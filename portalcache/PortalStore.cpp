@@ -1,6 +1,7 @@
 #include "portalcache/PortalStore.h"
 
 #include "portalcache/MakingFolder.h"
+#include "portalcache/WriteAheadLog.h"
 
 #include "platform/com/Guid.h"
 #include "platform/rtl/FileUtils.h"
@@ -165,9 +166,30 @@ TPortalStore::~TPortalStore() {
 
 void TPortalStore::Fail(std::string_view what) { FailAt(FPath, what); }
 
+namespace {
+
+// SQLite keeps files beside a store named after it, the longest its rollback journal ("-journal",
+// while a new store's tables are made): a store whose name leaves no room for that name cannot be
+// made, and SQLite says only "unable to open database file".
+void CheckNameRoom(const std::string& path) {
+    constexpr size_t Longest = sizeof "-journal" - 1;
+    const std::string name = std::filesystem::path(path).filename().string();
+    long most = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+    if (most <= 0) most = 255;
+    if (name.size() + Longest <= size_t(most)) return;
+    FailAt(path, "cannot be created: its name is " + std::to_string(name.size()) +
+                     " bytes long, and SQLite keeps files beside a store named after it with up to " + std::to_string(Longest) +
+                     " bytes more (\"-journal\"), past the " + std::to_string(most) +
+                     " bytes a file name may have there: give the store a name of " + std::to_string(size_t(most) - Longest) +
+                     " bytes at most.");
+}
+
+}  // namespace
+
 void TPortalStore::CheckNewPath(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return;
+    if (::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENAMETOOLONG)) return;
+    CheckNameRoom(path);
     std::vector<std::string> found;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const std::string side = path + suffix;
@@ -235,29 +257,35 @@ void TPortalStore::Open(TStoreOpen mode) {
     const std::string folder = FolderOf(FPath);
     std::string unwritable;
     if (::access(folder.c_str(), W_OK) != 0 && errno != ENOENT) unwritable = std::strerror(errno);
+    // No log beside the store: no program has it open, and none that cannot write the folder
+    // could. The file is then the whole store, read as it stands without a log or its index (which
+    // could not be made); so is it beside a log of no committed transaction (a writer killed in its
+    // middle), which SQLite would ignore. A log that holds one but not its index (a writer killed,
+    // the index taken away) cannot be read there: SQLite reads the log only through an index it
+    // makes beside it. A log with its index (a writer has the store open) is read as it is.
+    struct stat wal {}, shm {};
+    const bool hasWal = ::lstat((FPath + "-wal").c_str(), &wal) == 0, hasShm = ::lstat((FPath + "-shm").c_str(), &shm) == 0;
+    const bool logHeld = !unwritable.empty() && hasWal && !hasShm && LogHoldsCommits(FPath + "-wal");
+    const std::string logUnread = "beside it stands its write-ahead log \"" + FPath +
+                                  "-wal\", holding records, without the log's index (\"" + FPath +
+                                  "-shm\"), which SQLite must make there to read the log";
     if (!unwritable.empty() && !FReadOnly)
         Fail("cannot be written: its folder \"" + folder + "\" cannot be written (" + unwritable +
-             "), and SQLite keeps the store's log beside it there. Give the folder write permission, or copy the store "
-             "to a folder that has it; \"list\" and \"dump\" read it where it is.");
+             "), and SQLite keeps the store's log beside it there. " +
+             (logHeld ? "Nor can it be read there: " + logUnread +
+                            ". Give the folder write permission (a writer then folds the log into the store), or copy the "
+                            "store together with its -wal file to a folder that has it."
+                      : std::string("Give the folder write permission, or copy the store to a folder that has it; \"list\" and "
+                                    "\"dump\" read it where it is.")));
     std::string opened = FPath;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!unwritable.empty()) {
-        // No log beside the store: no program has it open, and none that cannot write the folder
-        // could. The file is then the whole store, read as it stands without a log or its index
-        // (which could not be made). A log that is there (a writer has the store open) is read
-        // as it is, without writing.
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-        struct stat wal {}, shm {};
-        const bool hasWal = ::lstat((FPath + "-wal").c_str(), &wal) == 0, hasShm = ::lstat((FPath + "-shm").c_str(), &shm) == 0;
-        const bool logBeside = hasWal || hasShm;
-        // A log with records but not its index (a writer killed, the index taken away): SQLite
-        // reads the log only through an index it makes beside it, which this folder refuses.
-        if (hasWal && !hasShm && wal.st_size > 0)
-            Fail("cannot be read in its folder \"" + folder + "\", which cannot be written (" + unwritable +
-                 "): beside it stands its write-ahead log \"" + FPath + "-wal\", holding records, without the log's index (\"" +
-                 FPath + "-shm\"), which SQLite must make there to read the log. Give the folder write permission (a writer "
+        if (logHeld)
+            Fail("cannot be read in its folder \"" + folder + "\", which cannot be written (" + unwritable + "): " + logUnread +
+                 ". Give the folder write permission (a writer "
                  "then folds the log into the store), or copy the store together with its -wal file to a folder that has it.");
-        opened = UriOf(FPath) + (logBeside ? "" : "?immutable=1");
+        opened = UriOf(FPath) + (hasShm ? "" : "?immutable=1");
     }
     if (sqlite3_open_v2(opened.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
         Fail(std::string("cannot be opened: ") + (FDb ? sqlite3_errmsg(FDb) : "out of memory"));
@@ -303,6 +331,7 @@ void TPortalStore::Prepare() {
 }
 
 bool TPortalStore::MakeNew(bool missing) {
+    CheckNameRoom(FPath);
     const std::filesystem::path store(FPath);
     const std::string folder = FolderOf(FPath);
     // Whatever becomes of the making, its folder goes with all that is in it; one a killed making

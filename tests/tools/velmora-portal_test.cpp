@@ -286,6 +286,82 @@ TEST_F(VelmoraPortalCommand, AStoreWhoseLogLostItsIndexInAFolderThatCannotBeWrit
         EXPECT_TRUE(TTempFolder::Read(StorePath + "-wal") == log);
         EXPECT_FALSE(std::filesystem::exists(StorePath + "-shm"));
     }
+    // A writer, refused, says why the readers cannot read it there either: it said that `list` and
+    // `dump` read it where it is.
+    const std::string records = Output.File("records.xml");
+    TTempFolder::Write(records, "<PortalStore>\n  <ULB_Workspace>\n    <GUID>00A10000-0000-4000-8000-000000000001</GUID>\n"
+                                "    <WorkspaceName>Alpha</WorkspaceName>\n  </ULB_Workspace>\n</PortalStore>\n");
+    TTempFolder::Write(Output.File("keys"), "AccessKeyId=a\nSecretKey=b\n");
+    ::chmod(Output.File("keys").c_str(), 0600);
+    const struct {
+        const char* What;
+        std::vector<std::string> Args;
+    } writers[] = {
+        {"load", Store({"load", records})},
+        {"seed", Store({"seed"})},
+        {"set-storage", Store({"--keys-file", Output.File("keys"), "set-storage", "Local Workspace", "A", "b"})},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.What);
+        TProgramRun run;
+        WithFolderReadOnlyForPrograms(folder, [&] { run = Run(writer.Args); });
+        EXPECT_EQ(run.Exit, 1) << run.Out;
+        for (const std::string& said :
+             {"cannot be written: its folder \"" + folder + "\" cannot be written",
+              "Nor can it be read there: beside it stands its write-ahead log \"" + StorePath +
+                  "-wal\", holding records, without the log's index (\"" + StorePath + "-shm\")",
+              std::string("copy the store together with its -wal file to a folder that has it.")})
+            EXPECT_NE(run.Err.find(said), std::string::npos) << said << "\nin: " << run.Err;
+        EXPECT_EQ(std::string::npos, run.Err.find("read it where it is")) << run.Err;
+        EXPECT_TRUE(TTempFolder::Read(StorePath) == store);
+        EXPECT_TRUE(TTempFolder::Read(StorePath + "-wal") == log);
+    }
+}
+
+// A writer killed in the middle of a transaction, its pages spilled into the write-ahead log, leaves
+// a log of no committed transaction, which SQLite ignores: without the log's index, in a folder
+// that cannot be written, the store is read as it stands, every record of it. It was refused as a
+// log "holding records".
+TEST_F(VelmoraPortalCommand, ALogOfATransactionThatNeverCommittedIsNotTakenForRecords) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    const std::string folder = std::filesystem::path(StorePath).parent_path().string();
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(StorePath.c_str(), &db) != SQLITE_OK) ::_exit(1);
+        // A cache of a few pages spills the transaction's pages into the log long before its end.
+        const int done = sqlite3_exec(db,
+                                      "PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=10; BEGIN; CREATE TABLE spilled(x); "
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                      "INSERT INTO spilled SELECT randomblob(2000) FROM n;",
+                                      nullptr, nullptr, nullptr);
+        ::_exit(done == SQLITE_OK ? 0 : 1);  // killed as it were, before its commit
+    }
+    int status = -1;
+    ASSERT_EQ(writer, ::waitpid(writer, &status, 0));
+    ASSERT_EQ(0, status);
+    ASSERT_GT(std::filesystem::file_size(StorePath + "-wal"), 100000u) << "the transaction's pages are in the log";
+    std::filesystem::remove(StorePath + "-shm");
+    const std::string store = TTempFolder::Read(StorePath), log = TTempFolder::Read(StorePath + "-wal");
+    const struct {
+        const char* What;
+        std::vector<std::string> Args;
+        std::string Shows;
+    } readers[] = {
+        {"list", Store({"list"}), "ULB_Workspace                1\n"},
+        {"list of a kind", Store({"list", "ULB_Workspace"}), std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n"},
+        {"dump", Store({"dump", "ULB_Workspace"}), "<WorkspaceName>Local Workspace</WorkspaceName>"},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.What);
+        TProgramRun run;
+        WithFolderReadOnlyForPrograms(folder, [&] { run = Run(reader.Args); });
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_NE(run.Out.find(reader.Shows), std::string::npos) << run.Out;
+        EXPECT_TRUE(TTempFolder::Read(StorePath) == store);
+        EXPECT_TRUE(TTempFolder::Read(StorePath + "-wal") == log);
+        EXPECT_FALSE(std::filesystem::exists(StorePath + "-shm"));
+    }
 }
 
 // `create` where a file stands names it as `list` names it: only a store is one that `seed`
