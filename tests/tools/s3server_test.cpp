@@ -538,6 +538,39 @@ TEST_F(LocalS3Server, AnAbortedUploadIsGoneWithItsParts) {
     EXPECT_EQ(404, Send("GET", ObjectPath("big.bin")).Status);
 }
 
+// A bucket is made only under a name S3 makes one under: not in the form of an IP address, with
+// no prefix or suffix S3 keeps for itself, each label starting and ending with a letter or a
+// digit; such a PUT is InvalidBucketName, as on S3, and nothing is made; at start, --bucket of
+// such a name is bad usage. Each was made.
+TEST_F(LocalS3Server, ABucketIsMadeOnlyUnderANameS3MakesOneUnder) {
+    const std::string refused[] = {"192.168.5.4", "xn--bucket", "sthree-bucket", "amzn-s3-demo-bucket", "bucket-s3alias",
+                                   "bucket--ol-s3", "bucket.mrap",  "bucket--x-s3",  "bucket--table-s3",   "a-.bucket",
+                                   "a.-bucket"};
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        const TRawAnswer made = Send("PUT", "/" + name);
+        EXPECT_EQ(400, made.Status) << made.Body;
+        EXPECT_EQ("InvalidBucketName", made.ErrorCode()) << made.Body;
+        EXPECT_FALSE(std::filesystem::exists(Server.StoreFolder() + "/store/" + name));
+        EXPECT_EQ("NoSuchBucket", Send("GET", "/" + name, "list-type=2").ErrorCode());
+    }
+    for (const std::string name : {"192.168.5.4.5", "a.b-c", "xn-bucket", "bucket-s3alias2"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(200, Send("PUT", "/" + name).Status);
+        EXPECT_TRUE(std::filesystem::is_directory(Server.StoreFolder() + "/store/" + name));
+    }
+    TTempFolder folder;
+    for (const std::string& name : {std::string("192.168.5.4"), std::string("xn--bucket")}) {
+        SCOPED_TRACE(name);
+        const auto started = test::RunCommandIn({"/bin/sh", "-c", "exec node \"$@\"", "node", test::SourceDir() + "/tools/s3server/server.js",
+                                                 "--port", "0", "--directory", folder.File("data"), "--bucket", name},
+                                                folder, environ, std::chrono::seconds(60));
+        EXPECT_EQ(2, started.Exit) << started.Out << started.Err;
+        EXPECT_EQ(0u, started.Err.find("s3server: --bucket \"" + name + "\" cannot be made: a bucket name ")) << started.Err;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("data/" + name)));
+    }
+}
+
 // A method S3 does not serve is MethodNotAllowed in S3's shape; a key given after "//" is the key
 // that starts with "/" (S3 takes the whole path after "/bucket/" as the key), and a path that
 // starts with "//" names the bucket "", which S3 does not allow.

@@ -23,6 +23,7 @@ const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const xmlParser = require('fast-xml-parser');
 const { holdDataFolder } = require('./folderlock');
+const { newBucketNameProblem } = require('./bucketname');
 const { SafeStore, byteCompare, validBucketName } = require('./store');
 const { installOperations, integerParameter } = require('./operations');
 const { signedSubresource, unservedSubresource } = require('./subresources');
@@ -82,6 +83,10 @@ function parseArgs(argv) {
     }
   }
   if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new UsageError('--port needs a number from 0 to 65535');
+  for (const bucket of opts.buckets) {
+    const problem = validBucketName(bucket) ? newBucketNameProblem(bucket) : 'S3 does not allow it';
+    if (problem) throw new UsageError(`--bucket ${JSON.stringify(bucket)} cannot be made: ${problem}`);
+  }
   return opts;
 }
 
@@ -602,6 +607,13 @@ async function main() {
     // store (which keeps buckets as folders) is asked.
     const bucket = bucketOf(req.url);
     if (bucket !== null && !validBucketName(bucket)) {
+      req.resume();
+      restError(res, 400, 'InvalidBucketName', 'The specified bucket is not valid.', { BucketName: bucket });
+      return;
+    }
+    // A new bucket is made only under a name S3 would make it under.
+    if (req.method === 'PUT' && resourceType(req.url) === 'BUCKET' && queryParameters(req.url).length === 0 &&
+        newBucketNameProblem(bucket)) {
       req.resume();
       restError(res, 400, 'InvalidBucketName', 'The specified bucket is not valid.', { BucketName: bucket });
       return;
