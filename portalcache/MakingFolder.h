@@ -1,7 +1,8 @@
 #pragma once
 // The private folder a new store is built in beside its path, ".NAME.KIND-PID-HOST-XXXXXX" (KIND
-// "making" for the library's stores, "loading" for velmora-portal's load): its maker's alone, and
-// locked by it while it lives. A maker that is killed leaves it; the next maker of a store there
+// "making" for the library's stores, "loading" for velmora-portal's load, "run" for the store
+// `make run` builds with its samples, PID the run's script): its maker's alone, and locked by it
+// while it lives. A maker that is killed leaves it; the next maker of a store there
 // takes away what ended makers of that store left on this host, and nothing else: never a folder
 // whose process runs or holds its lock (another PID namespace), another host's or another user's,
 // a name of another pattern or store, nor a link or what it leads to.
@@ -86,8 +87,8 @@ inline pid_t MakerOf(std::string_view name, const std::string& prefix, const std
 inline void RemoveEndedIn(int folder, const std::string& store, bool nested);
 
 // Takes away a folder of an ended maker, opened (not followed) as `fd`: the files its making
-// holds (a load's holds a making of its own), then the folder, which stays when anything else is
-// in it.
+// holds (a load's or a run's holds a making of its own), then the folder, which stays when anything
+// else is in it.
 inline void RemoveEnded(int parent, const std::string& name, int fd, const std::string& store, bool nested) {
     if (!nested) RemoveEndedIn(fd, store, true);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlinkat(fd, (store + suffix).c_str(), 0);
@@ -110,7 +111,7 @@ inline void RemoveEndedIn(int folder, const std::string& store, bool nested) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string found = entry->d_name;
         pid_t pid = 0;
-        for (const char* kind : {"making", "loading"})
+        for (const char* kind : {"making", "loading", "run"})
             if (!pid) pid = MakerOf(found, MakingPrefixOf(store, kind), host);
         if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
         const int fd = ::openat(folder, found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -137,11 +138,13 @@ inline void RemoveEndedMakings(const std::string& path) {
 
 // A new making folder beside the store at `path`, locked while this lives: the ended makings of
 // that store taken away first. Path() is empty, with errno telling why, when none could be made.
+// Its maker is this process, or `maker` (a script that has the folder made for it, and locks it
+// itself once this has let go).
 class TMakingFolder {
 public:
-    TMakingFolder(const std::string& path, std::string_view kind) {
+    TMakingFolder(const std::string& path, std::string_view kind, pid_t maker = ::getpid()) {
         RemoveEndedMakings(path);
-        std::string made = MakingFolderStem(path, kind, ::getpid()) + "XXXXXX";
+        std::string made = MakingFolderStem(path, kind, maker) + "XXXXXX";
         if (!::mkdtemp(made.data())) return;
         FLock = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (FLock >= 0) ::flock(FLock, LOCK_EX);

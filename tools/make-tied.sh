@@ -13,6 +13,13 @@
 # cannot build it (no C library headers: the set-up installs what is missing), runs the steps
 # untied, and the first step of a make that finds so says it.
 set -eu
+# Started with standard input, output or error closed (make's were: `make run >&-`), a step would
+# take the first file it opens for that number and write there what it meant for the terminal (ninja
+# wrote its progress into its own log, build/.ninja_log): a closed one reads or writes nothing
+# instead, for every step, tied or not.
+[ -e /dev/fd/0 ] || exec 0</dev/null
+[ -e /dev/fd/1 ] || exec 1>/dev/null
+[ -e /dev/fd/2 ] || exec 2>/dev/null
 make_pid=$PPID
 build=$1
 shift

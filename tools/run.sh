@@ -55,6 +55,15 @@ fail() {
     if [ -n "$logged" ]; then echo "run: $*" >>"$log" 2>/dev/null || true; fi
     exit 1
 }
+# What a set-up program that failed (exit status $1) said ($3, its name $2 taken off each line), and
+# the signal that ended it, if one did: a program killed (SIGXFSZ, at a file's size limit) says
+# nothing itself, or, dying after it printed its success, nothing of its failure.
+failed_said() {
+    local said
+    said=$(printf '%s\n' "$3" | sed "s/^$2: //")
+    if (($1 > 128)); then said+="${said:+; }$2 was killed by SIG$(kill -l $(($1 - 128)) 2>/dev/null || echo $(($1 - 128)))"; fi
+    printf '%s\n' "$said"
+}
 for program in velmora-host velmora-tied; do
     [ -x "$build/bin/$program" ] || fail "$build/bin/$program is missing; build first (make build)"
 done
@@ -168,10 +177,13 @@ stop_server() {
 # not yet in place and a file for the server's output that still has its name.
 making=
 making_folder=
+making_lock=
 ini_new=
 out_named=
 discard_new_store() {
     if [ -n "$making_folder" ]; then rm -rf -- "$making_folder" 2>/dev/null || true; fi
+    if [ -n "$making_lock" ]; then exec {making_lock}<&-; fi
+    making_lock=
     if [ -n "$ini_new" ]; then rm -f "$ini_new" 2>/dev/null || true; fi
     if [ -n "$out_named" ]; then rm -f "$out_named" 2>/dev/null || true; fi
     out_named=
@@ -313,7 +325,7 @@ exec {server_out}>&-
 # killed meanwhile leaves the program writing into a pipe nobody reads, and its complaint would
 # print after the prompt returned.
 set_up_err=$logdir/set-up.err
-store=$("$bin/velmora-portal" path 2>"$set_up_err") || fail "$(sed 's/^velmora-portal: //' "$set_up_err")"
+store=$("$bin/velmora-portal" path 2>"$set_up_err") || { status=$?; fail "$(failed_said $status velmora-portal "$(cat "$set_up_err")")"; }
 samples=$here/run-samples
 # An empty store file is a store whose making was cut short: it holds nothing, so it is made anew
 # with the samples. A write-ahead log with content beside it may hold records, and a link may
@@ -331,25 +343,34 @@ target=$store
 if [ ! -e "$store" ] && [ ! -L "$store" ]; then
     # What SQLite keeps beside a store, found where none is, would be taken into the new one: it is
     # named with what to do, in the words of every program that makes a store, and left as it is.
-    why=$("$bin/velmora-portal" --store "$store" check-new 2>&1 >/dev/null) || fail "${why#velmora-portal: }"
+    why=$("$bin/velmora-portal" --store "$store" check-new 2>&1 >/dev/null) || { status=$?; fail "$(failed_said $status velmora-portal "$why")"; }
     # Made in a folder of this run's own beside the store (its owner's alone, as the store's folders
-    # are): no other run's store, nor anything standing beside the store, is written through.
+    # are): no other run's store, nor anything standing beside the store, is written through. The
+    # folder is named as the store's makings are, after this script (".portal.db.run-PID-HOST-…"),
+    # and locked by it until the store is in place: a run killed here (a KILL runs no trap) leaves
+    # it, and the next run, or the next writer of the store, takes it away as it takes theirs.
     store_folder=$(dirname -- "$store")
     why=$(umask 077 && mkdir -p -- "$store_folder" 2>&1) || fail "cannot make the folder of the portal store $store: ${why##*: }"
-    making_folder=$(mktemp -d "$store_folder/.$(basename -- "$store").run-XXXXXX" 2>&1) || {
-        why=$making_folder
+    making_folder=$("$bin/velmora-portal" --store "$store" run-folder $$ 2>"$set_up_err") || {
+        status=$?
         making_folder=
-        fail "cannot make the portal store $store: ${why##*: }"
+        fail "cannot make the portal store $store: $(failed_said $status velmora-portal "$(cat "$set_up_err")")"
     }
+    exec {making_lock}<"$making_folder"
+    flock -n "$making_lock" || fail "cannot make the portal store $store: its folder $making_folder is another's"
     making=$making_folder/$(basename -- "$store")
     target=$making
-    "$bin/velmora-portal" --store "$making" create >/dev/null 2>"$set_up_err" ||
-        fail "cannot make the portal store $making: $(sed 's/^velmora-portal: //' "$set_up_err")"
+    "$bin/velmora-portal" --store "$making" create >/dev/null 2>"$set_up_err" || {
+        status=$?
+        fail "cannot make the portal store $making: $(failed_said $status velmora-portal "$(cat "$set_up_err")")"
+    }
     why=$("$samples/load.sh" records "$bin" "$making" 2>&1) || fail "$why"
 fi
 portal_err=$logdir/portal.err
-if ! storage=$("$bin/velmora-portal" --store "$target" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix" 2>"$portal_err"); then
-    why=$(sed 's/^velmora-portal: //' "$portal_err")
+storage=$("$bin/velmora-portal" --store "$target" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix" 2>"$portal_err") &&
+    status=0 || status=$?
+if ((status != 0)); then
+    why=$(failed_said $status velmora-portal "$(cat "$portal_err")")
     # Nothing of a store that cannot be read is touched here: the person decides what becomes of it.
     if [ "$target" = "$store" ]; then
         case $why in
@@ -399,13 +420,14 @@ for _ in $(seq 200); do
     done <"$out"
     [ -z "$endpoint" ] || break
     if ! kill -0 "$server_pid" 2>/dev/null; then
-        wait "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null && status=0 || status=$?
         server_pid=
         why=$(sed -n 's/^s3server: //p' "$out" | head -3)
         case $why in
         *"is taken"* | *"may not be used"*) why="port $port on 127.0.0.1 is taken or not allowed; set VELMORA_S3_PORT to another port, or 0 for a free one" ;;
         *" is in use by "*) why=$(folder_in_use "$why") ;;
-        "") why="it said: $(server_said)" ;;
+        "") why="it said: $(server_said)"
+            if ((status > 128)); then why="it was killed by SIG$(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128))); $why"; fi ;;
         esac
         fail "the local S3 server did not start: $why"
     fi
@@ -435,8 +457,10 @@ if [ -n "$making" ]; then
     [ ! -e "$making" ] || fail "a portal store came to $store while this run made its own: it is left as it is; make run again to use it"
     [ -e "$store" ] || fail "cannot move the new portal store $making to $store"
     rm -rf -- "$making_folder" 2>/dev/null || true
+    exec {making_lock}<&-
     making=
     making_folder=
+    making_lock=
 fi
 
 # ---- The head -----------------------------------------------------------------------------------

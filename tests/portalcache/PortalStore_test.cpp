@@ -78,6 +78,10 @@ TEST_F(PortalStoreFile, OpeningAStoreForWritingTakesAwayWhatEndedMakingsOfItLeft
         {"a making folder holding its store and log", portalcache::MakingFolderStem(StorePath, "making", gone) + "d4e5f6",
          {"portal.db", "portal.db-wal", "portal.db-shm"}},
         {"a load's empty folder", portalcache::MakingFolderStem(StorePath, "loading", gone) + "g7h8i9", {}},
+        // `make run` builds its new store with the samples in a folder of its script's.
+        {"a run's folder holding its store and the journal of a write", portalcache::MakingFolderStem(StorePath, "run", gone) + "j1k2l3",
+         {"portal.db", "portal.db-journal"}},
+        {"a run's empty folder", portalcache::MakingFolderStem(StorePath, "run", gone) + "m4n5o6", {}},
     };
     ASSERT_EQ(Control->CloseStore(), S_OK);
     for (const auto& l : left) {
@@ -85,9 +89,12 @@ TEST_F(PortalStoreFile, OpeningAStoreForWritingTakesAwayWhatEndedMakingsOfItLeft
         for (const char* file : l.Files) TTempFolder::Write(l.Folder + "/" + file, "left");
     }
     const std::string locked = portalcache::MakingFolderStem(StorePath, "making", gone) + "locked";
+    const std::string runLocked = portalcache::MakingFolderStem(StorePath, "run", gone) + "locked";
     const std::vector<std::string> staying{
         portalcache::MakingFolderStem(StorePath, "making", ::getpid()) + "living",
+        portalcache::MakingFolderStem(StorePath, "run", ::getpid()) + "living",
         locked,
+        runLocked,
         folder + "/.portal.db.making-" + std::to_string(gone) + "-another-host-abcdef",
         folder + "/.other.db.making-" + std::to_string(gone) + "-" + portalcache::MakingHost() + "-abcdef",
     };
@@ -95,6 +102,9 @@ TEST_F(PortalStoreFile, OpeningAStoreForWritingTakesAwayWhatEndedMakingsOfItLeft
     const int lock = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(0, ::flock(lock, LOCK_EX));
+    const int runLock = ::open(runLocked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(runLock, 0);
+    ASSERT_EQ(0, ::flock(runLock, LOCK_EX));
 
     OpenStore(StorePath, 0);
     for (const auto& l : left) {
@@ -103,6 +113,7 @@ TEST_F(PortalStoreFile, OpeningAStoreForWritingTakesAwayWhatEndedMakingsOfItLeft
     }
     for (const std::string& stays : staying) EXPECT_TRUE(std::filesystem::is_directory(stays)) << stays;
     ::close(lock);
+    ::close(runLock);
     EXPECT_EQ(Stored("ULB_Workspace"), 1);
 }
 
@@ -147,6 +158,27 @@ TEST_F(PortalStoreFile, StoresOfNamesAsLongAsTheirLogsAllowAreMade) {
         for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
             if (e.path().filename().string().starts_with(".")) beside.push_back(e.path().filename().string());
         EXPECT_EQ(std::vector<std::string>{}, beside);
+    }
+}
+
+// A store whose name leaves no room for the names of SQLite's files beside it ("-journal" adds
+// 8 bytes to the 255 a name may have) is refused, saying why, and nothing is made: it was refused
+// with SQLite's "unable to open database file" alone.
+TEST_F(PortalStoreFile, AStoreNameWithoutRoomForItsLogsIsRefusedSayingWhy) {
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+    const size_t lengths[] = {248, 251, 252, 255, 256};
+    for (const size_t length : lengths) {
+        SCOPED_TRACE(length);
+        TTempFolder folder;
+        const std::string path = folder.File(std::string(length - 3, 'n') + ".db");
+        EXPECT_EQ(Control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed), E_UNEXPECTED);
+        EXPECT_EQ(LastError(), "The portal store \"" + path + "\" cannot be created: its name is " + std::to_string(length) +
+                                   " bytes long, and SQLite keeps files beside a store named after it with up to 8 bytes more "
+                                   "(\"-journal\"), past the 255 bytes a file name may have there: give the store a name of 247 "
+                                   "bytes at most.");
+        EXPECT_EQ(Control->CheckNewStorePath(WideString(path).c_bstr()), E_UNEXPECTED);
+        EXPECT_NE(LastError().find("its name is " + std::to_string(length) + " bytes long"), std::string::npos) << LastError();
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     }
 }
 

@@ -1157,6 +1157,9 @@ struct TCutShort {
     // Prepares the folder; answers the settings of the first run, given a port that is taken.
     std::map<std::string, std::string> (*Prepare)(const TTempFolder& folder, int takenPort);
     const char* Message;  // what the first run's error names; none: the person's Ctrl+C ends it
+    // Instead of Ctrl+C, a KILL of run.sh, which runs no trap: the run's folder of its new store
+    // stays, and the next run takes it away.
+    bool Killed = false;
 };
 
 const TCutShort CutShortRuns[] = {
@@ -1192,6 +1195,14 @@ const TCutShort CutShortRuns[] = {
          return std::map<std::string, std::string>{{"VELMORA_NODE", node}};
      },
      nullptr},
+    {"KilledWhileTheServerStarts",
+     [](const TTempFolder& f, int) {
+         const std::string node = f.File("node-that-never-answers");
+         TTempFolder::Write(node, "#!/bin/bash\nexec sleep 60\n");
+         chmod(node.c_str(), 0700);
+         return std::map<std::string, std::string>{{"VELMORA_NODE", node}};
+     },
+     nullptr, true},
 };
 
 void PrintTo(const TCutShort& cut, std::ostream* out) { *out << cut.Name; }
@@ -1226,12 +1237,26 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
             ASSERT_EQ(1u, making.size()) << first.Err();
             ASSERT_EQ(0u, making[0].find(".portal.db.run-")) << making[0];
             TTempFolder::Write(folder.File("root/.local/share/Velmora/Portal/" + making[0] + "/portal.db-journal"), "");
-            first.Interrupt();
-            EXPECT_EQ(130, first.Wait()) << first.Err();
+            if (GetParam().Killed) {
+                first.Signal(SIGKILL);
+                EXPECT_EQ(128 + SIGKILL, first.Wait()) << first.Err();
+            } else {
+                first.Interrupt();
+                EXPECT_EQ(130, first.Wait()) << first.Err();
+            }
         }
+        // (What the killed run started gets TERM from the kernel, and ends on its own.)
+        if (GetParam().Killed) WaitUntil([&] { return ProcessesUsing(folder.Path().string()).empty(); }, std::chrono::seconds(30));
         EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
-        // Nothing of the new store is left.
-        EXPECT_EQ(std::vector<std::string>{}, BesideTheStore(folder));
+        if (GetParam().Killed) {
+            // Left by the run that no trap ran for, as a killed making leaves its folder.
+            const std::vector<std::string> left = BesideTheStore(folder);
+            ASSERT_EQ(1u, left.size());
+            EXPECT_EQ(0u, left[0].find(".portal.db.run-")) << left[0];
+        } else {
+            // Nothing of the new store is left.
+            EXPECT_EQ(std::vector<std::string>{}, BesideTheStore(folder));
+        }
     }
     const TSamplesLeft left = RunToTheEnd(folder);
     EXPECT_EQ(wellMade.Objects, left.Objects);
@@ -1575,7 +1600,11 @@ private:
 // installed), with a C compiler that fails as one without the C library's headers does.
 // MakeTwiceBuilding is two runs of their own roots started together on one build folder, a scratch
 // project whose step relinks velmora-tied (see MakeRacingBuild); the second's output goes to a
-// file, and the two end before the shell's prompt.
+// file, and the two end before the shell's prompt. The Make...LongBuild kinds build for real a
+// scratch project of many steps, one at a time (JOBS=1), as a long build does (see MakeLongBuild),
+// tied as make ties it (the tie built beforehand): with make's standard output closed, or under a
+// file-size limit of 1 KiB (which the build's own log passes) or of 64 KiB (which the run's new store
+// passes), the run's output going to the terminal.
 enum class TTyped {
     Script,
     Make,
@@ -1584,7 +1613,10 @@ enum class TTyped {
     MakeIntoHeadOfOneLine,
     MakeIntoFullFile,
     MakeWithBrokenCompiler,
-    MakeTwiceBuilding
+    MakeTwiceBuilding,
+    MakeOutputClosedLongBuild,
+    MakeUnder1KiBLongBuild,
+    MakeUnder64KiBLongBuild
 };
 
 std::string TypedCommand(TTyped typed) {
@@ -1595,6 +1627,9 @@ std::string TypedCommand(TTyped typed) {
     case TTyped::MakeIntoHeadOfOneLine: return make + " | head -1";
     case TTyped::MakeIntoFullFile: return "(ulimit -f 64; exec " + make + " >{build}.out)";
     case TTyped::MakeWithBrokenCompiler: return "make --no-print-directory -C {source} run BUILD={build}";
+    case TTyped::MakeOutputClosedLongBuild: return make + " JOBS=1 >&-";
+    case TTyped::MakeUnder1KiBLongBuild: return "(ulimit -f 1; exec " + make + " JOBS=1)";
+    case TTyped::MakeUnder64KiBLongBuild: return "(ulimit -f 64; exec " + make + " JOBS=1)";
     case TTyped::MakeTwiceBuilding:
         return "(VELMORA_ROOT={build}.second " + make + " </dev/null >{build}.second-out & " + make +
                "; a=$?; wait $!; b=$?; exit $((a > b ? a : b)))";
@@ -1624,6 +1659,28 @@ void MakeHoldingBuild(const TTempFolder& folder, const std::string& held, const 
     const auto configured = test::RunCommandIn(
         {"/bin/sh", "-c", "exec cmake \"$@\"", "cmake", "-S", project, "-B", BuildFolder(folder), "-G", "Ninja"}, folder, environ);
     ASSERT_EQ(0, configured.Exit) << configured.Err;
+}
+
+// The scratch project of a long build: `programs` is 40 steps, each making a file of its own, and
+// the tie that make's steps run through is built beforehand, as by an earlier make (under a limit
+// of 1 KiB it could not be built).
+void MakeLongBuild(const TTempFolder& folder) {
+    const std::string project = folder.File("project");
+    std::filesystem::create_directories(project);
+    TTempFolder::Write(project + "/CMakeLists.txt",
+                       "cmake_minimum_required(VERSION 3.16)\nproject(scratch NONE)\nset(made)\n"
+                       "foreach(i RANGE 1 40)\n"
+                       "  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/made${i} COMMAND touch "
+                       "${CMAKE_CURRENT_BINARY_DIR}/made${i} VERBATIM)\n"
+                       "  list(APPEND made ${CMAKE_CURRENT_BINARY_DIR}/made${i})\n"
+                       "endforeach()\nadd_custom_target(programs DEPENDS ${made})\n");
+    const std::string build = BuildFolder(folder);
+    const auto configured = test::RunCommandIn(
+        {"/bin/sh", "-c", "exec cmake \"$@\"", "cmake", "-S", project, "-B", build, "-G", "Ninja"}, folder, environ);
+    ASSERT_EQ(0, configured.Exit) << configured.Err;
+    const auto tied = test::RunCommandIn({"/bin/bash", test::SourceDir() + "/tools/make-tied.sh", build, "true"}, folder, environ);
+    ASSERT_EQ(0, tied.Exit) << tied.Err;
+    ASSERT_TRUE(std::filesystem::exists(build + "/make-tied/velmora-tied")) << tied.Err;
 }
 
 // The scratch project of two runs racing on the build (MakeTwiceBuilding): its build folder's
@@ -1842,6 +1899,24 @@ const TEnding Endings[] = {
      MakeOutputGone, nullptr, THold::Nothing, nullptr, false, "Error 141"},
     {"MakeIntoFullFile", TMoment::ByItself, [](TRunAtTerminal&) {}, 2, TTyped::MakeIntoFullFile, MakeOutputFull,
      nullptr, THold::Nothing, nullptr, false, "Error 153"},
+    // Make's standard output closed: the build's steps write nothing into the files they open (ninja
+    // wrote its progress into its own log), and the run goes to its end.
+    {"MakeWithItsOutputClosedOnALongBuild", TMoment::Session,
+     [](TRunAtTerminal& run) {
+         const std::string log = TTempFolder::Read(run.File("build/.ninja_log"));
+         EXPECT_EQ(0u, log.find("# ninja log")) << log;
+         EXPECT_EQ(std::string::npos, log.find("Generating")) << log;
+         EXPECT_EQ(std::string::npos, log.find("[1/")) << log;
+         run.Type("\x04");
+     },
+     0, TTyped::MakeOutputClosedLongBuild},
+    // Past a file-size limit, a program the limit ends is named with its signal: the build's ninja
+    // (its log passes 1 KiB), or velmora-portal making the run's store (past 64 KiB), never an
+    // "Error 153" or an error file's empty words alone.
+    {"MakeUnderAFileSizeLimitOf1KiBOnALongBuild", TMoment::ByItself, [](TRunAtTerminal&) {}, 2, TTyped::MakeUnder1KiBLongBuild,
+     "make run: ninja was killed by SIGXFSZ\r\n"},
+    {"MakeUnderAFileSizeLimitOf64KiBOnALongBuild", TMoment::ByItself, [](TRunAtTerminal&) {}, 2,
+     TTyped::MakeUnder64KiBLongBuild, "/portal.db: velmora-portal was killed by SIGXFSZ\r\n"},
     // A C compiler that cannot build the tie: said once, for every step of the make, which run
     // untied; the session goes on and Ctrl+D ends it.
     {"MakeWithABrokenCompiler", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x04"); }, 0,
@@ -1893,6 +1968,10 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
     const TTyped typed = GetParam().Typed;
     if (typed == TTyped::MakeBuilding) {
         MakeHoldingBuild(folder, held, hold);
+        if (HasFatalFailure()) return;
+    } else if (typed == TTyped::MakeOutputClosedLongBuild || typed == TTyped::MakeUnder1KiBLongBuild ||
+               typed == TTyped::MakeUnder64KiBLongBuild) {
+        MakeLongBuild(folder);
         if (HasFatalFailure()) return;
     } else if (typed == TTyped::MakeTwiceBuilding) {
         ASSERT_EQ(0, mkfifo(hold.c_str(), 0600));

@@ -146,6 +146,48 @@ TEST_P(VelmoraTiedRelay, SaysAFailedWriteOnceAndFailsTheStep) {
 INSTANTIATE_TEST_SUITE_P(Outputs, VelmoraTiedRelay, ::testing::ValuesIn(FailedOutputs),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Relayed, a program a signal ended is named with it, in the words given: one that dies of SIGXFSZ
+// past a file's size limit (a build step writing its log), or of SIGKILL, said nothing of it, and
+// make told only "Error 153". A key typed at the terminal (Ctrl+C, Ctrl+\) or a hang-up is the
+// person's, and not said again; the exit code stays 128 + the signal. ($0 is the tie, $1 a file
+// of the test's.)
+struct TKilledProgram {
+    const char* Name;
+    const char* Command;
+    const char* Said;
+    int Exit;
+};
+
+const TKilledProgram KilledPrograms[] = {
+    {"PastAFileSizeLimit",
+     "(ulimit -f 1; exec \"$0\" --relay --as 'make run' $$ dd if=/dev/zero of=\"$1\" bs=4096 count=1 status=none)",
+     "make run: dd was killed by SIGXFSZ\n", 128 + SIGXFSZ},
+    {"AScriptKilled", "(exec \"$0\" --relay --as 'make run' $$ bash -c 'kill -KILL $$')", "make run: bash was killed by SIGKILL\n",
+     128 + SIGKILL},
+    {"ScriptByItsName", "printf 'kill -SEGV $$\\n' >\"$1\"; (exec \"$0\" --relay $$ bash \"$1\")", nullptr, 128 + SIGSEGV},
+    {"Interrupted", "(exec \"$0\" --relay --as 'make run' $$ sh -c 'kill -INT $$')", "", 128 + SIGINT},
+    {"Quit", "(exec \"$0\" --relay --as 'make run' $$ sh -c 'kill -QUIT $$')", "", 128 + SIGQUIT},
+    {"HungUp", "(exec \"$0\" --relay --as 'make run' $$ sh -c 'kill -HUP $$')", "", 128 + SIGHUP},
+};
+
+void PrintTo(const TKilledProgram& killed, std::ostream* out) { *out << killed.Name; }
+
+class VelmoraTiedKilled : public ::testing::TestWithParam<TKilledProgram> {};
+
+TEST_P(VelmoraTiedKilled, NamesTheSignalThatEndedTheProgram) {
+    TTempFolder folder;
+    const std::string file = folder.File("output");
+    const auto run = test::RunCommandIn({"/bin/bash", "-c", GetParam().Command, Tied, file}, folder, environ,
+                                        std::chrono::seconds(60));
+    EXPECT_EQ(GetParam().Exit, run.Exit) << run.Err;
+    // (The script named by its path: the interpreter and the script.)
+    const std::string said = GetParam().Said ? GetParam().Said : "velmora-tied: bash " + file + " was killed by SIGSEGV\n";
+    EXPECT_EQ(said, run.Err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, VelmoraTiedKilled, ::testing::ValuesIn(KilledPrograms),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Relayed, the program learns who says its failed writes: the relay, its parent, by pid; a closed
 // output stays closed for it (and nothing is said of it).
 TEST(VelmoraTiedRelay, NamesItselfToTheProgramAndLeavesAClosedOutputClosed) {

@@ -14,6 +14,9 @@
 //                                             is made with the seed records first
 //   velmora-portal [--store FILE] check-new   whether a new store may be made at FILE: nothing is
 //                                             there, nor what SQLite keeps beside a store
+//   velmora-portal [--store FILE] run-folder PID
+//                                             makes the folder beside the store in which the run of
+//                                             process PID builds a new store, and prints its path
 //   velmora-portal path                       the default store file
 //
 // Without --store the default store is used, the one velmora-host opens. list and dump open
@@ -29,6 +32,7 @@
 #include "tools/velmora-portal/NewStore.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +40,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -64,6 +69,10 @@ const char* const Usage =
     "  check-new               whether a new store may be made at the store's path: no store is\n"
     "                          there, nor the files SQLite keeps beside one (-wal, -shm, -journal),\n"
     "                          which a new store would take as its own; else names them (exit 1)\n"
+    "  run-folder PID          makes the private folder beside the store in which make run (its\n"
+    "                          script, process PID) builds a new store, \".NAME.run-PID-HOST-XXXXXX\",\n"
+    "                          and prints its path; once PID has ended, the next maker or writer of\n"
+    "                          the store takes it away, as it takes what ended makings left\n"
     "  path                    the default store file\n"
     "options:\n"
     "  --store FILE            the store (default: the one velmora-host opens, see \"path\")\n"
@@ -171,7 +180,7 @@ int Run(const std::vector<std::string>& args) {
     const std::vector<std::string> rest(args.begin() + ptrdiff_t(at), args.end());
     // A mistyped command is told as such, before any store is looked at.
     if (command != "path" && command != "create" && command != "seed" && command != "list" && command != "dump" &&
-        command != "set-storage" && command != "load" && command != "check-new")
+        command != "set-storage" && command != "load" && command != "check-new" && command != "run-folder")
         throw EUsage("unknown command " + command);
     if (command == "set-storage" && (rest.size() < 3 || rest.size() > 4))
         throw EUsage("set-storage takes a workspace, an account name, a bucket and perhaps a key prefix");
@@ -216,6 +225,24 @@ int Run(const std::vector<std::string>& args) {
         }
         Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed | PortalStoreNew));
         std::printf("created %s\n", path.c_str());
+        return 0;
+    }
+    // The run's script makes its new store here, and locks the folder itself once it has its path:
+    // the folder is known as the run's by the script's pid, whichever program made it.
+    if (command == "run-folder") {
+        if (rest.size() != 1) throw EUsage("run-folder takes the process id of the run");
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(rest[0].c_str(), &end, 10);
+        if (rest[0].empty() || *end || errno != 0 || pid <= 1 || pid > INT_MAX)
+            throw EUsage("run-folder takes a process id, not \"" + rest[0] + "\"");
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            throw std::runtime_error("no process " + rest[0] + " runs to make a store beside \"" + path + "\"");
+        velmora::portalcache::TMakingFolder made(path, "run", pid_t(pid));
+        if (made.Path().empty())
+            throw std::runtime_error("The portal store \"" + path + "\" cannot be created: " + std::strerror(errno) + ".");
+        made.Keep();
+        std::printf("%s\n", made.Path().c_str());
         return 0;
     }
     if (command == "seed") {

@@ -37,7 +37,9 @@ static const char Usage[] =
     "  --relay     stay as PROGRAM's parent: what PROGRAM (and what it starts) writes on standard\n"
     "              output or error passes through velmora-tied, so that nothing of it is written\n"
     "              once PARENT has ended; the exit code is then PROGRAM's, 128 + N when signal N\n"
-    "              ended it. A write there that fails is said on standard error, once (\"WORDS:\n"
+    "              ended it, which is said on standard error (\"WORDS: PROGRAM was killed by\n"
+    "              SIGXFSZ\"), but for Ctrl+C, Ctrl+\\ and a hang-up. A write there that fails is\n"
+    "              said on standard error, once (\"WORDS:\n"
     "              cannot write on standard output: REASON\"); PROGRAM's next write there fails,\n"
     "              and the exit code is 1 unless PROGRAM failed otherwise. PROGRAM finds the\n"
     "              relay's pid in VELMORA_TIED_RELAY. Ctrl+C, Ctrl+\\ and a hang-up are left to\n"
@@ -141,6 +143,26 @@ static int SameOutput(int a, int b) {
 
 static int IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
+/* A program a signal ended says nothing of it (a build step past a file's size limit dies of
+ * SIGXFSZ, and make tells only "Error 153"): it is said here, once, naming the program as it was
+ * run (a script by its interpreter and the script). */
+static void SayKilled(char** program, int number) {
+    const char* slash = strrchr(program[0], '/');
+    const char* name = slash ? slash + 1 : program[0];
+    const int script = (strcmp(name, "bash") == 0 || strcmp(name, "sh") == 0) && program[1] && program[1][0] != '-';
+    const char* abbreviation = sigabbrev_np(number);
+    char line[768];
+    int size;
+    if (abbreviation)
+        size = snprintf(line, sizeof line, "%.200s: %.200s%s%.200s was killed by SIG%s\n", Speaker, name, script ? " " : "",
+                        script ? program[1] : "", abbreviation);
+    else
+        size = snprintf(line, sizeof line, "%.200s: %.200s%s%.200s was killed by signal %d\n", Speaker, name, script ? " " : "",
+                        script ? program[1] : "", number);
+    if (size > 0 && WriteAll(2, line, (size_t)size < sizeof line ? (size_t)size : sizeof line - 1)) {
+    }
+}
+
 /* Runs PROGRAM as a child whose open outputs pass through this process, and answers its exit
  * code. Called tied to PARENT already, with SIGPIPE and SIGXFSZ ignored (a write past a file's size
  * limit fails as a full disk does). */
@@ -232,6 +254,14 @@ static int Relay(char** program, const struct sigaction* pipeWas, const struct s
     // An output that failed fails the step, unless PROGRAM failed otherwise (its own code says how);
     // a program ended by its next write there (SIGPIPE, SIGXFSZ) failed of that output alone.
     const int ofOutput = code == 0 || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGPIPE || WTERMSIG(status) == SIGXFSZ));
+    // Any other signal is said: a key typed at the terminal (Ctrl+C, Ctrl+\) or a hang-up the person
+    // knows of, and an output's failure was said already.
+    if (WIFSIGNALED(status) && !relayed[1].Failed) {
+        const int ended = WTERMSIG(status);
+        const int known = ended == SIGINT || ended == SIGQUIT || ended == SIGHUP ||
+                          ((relayed[0].Failed || relayed[1].Failed) && ofOutput);
+        if (!known) SayKilled(program, ended);
+    }
     return (relayed[0].Failed || relayed[1].Failed) && ofOutput ? 1 : code;
 }
 
