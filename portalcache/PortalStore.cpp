@@ -269,22 +269,19 @@ void TPortalStore::Open(TStoreOpen mode) {
     const std::string logUnread = "beside it stands its write-ahead log \"" + FPath +
                                   "-wal\", holding records, without the log's index (\"" + FPath +
                                   "-shm\"), which SQLite must make there to read the log";
-    if (!unwritable.empty() && !FReadOnly)
-        Fail("cannot be written: its folder \"" + folder + "\" cannot be written (" + unwritable +
-             "), and SQLite keeps the store's log beside it there. " +
-             (logHeld ? "Nor can it be read there: " + logUnread +
-                            ". Give the folder write permission (a writer then folds the log into the store), or copy the "
-                            "store together with its -wal file to a folder that has it."
-                      : std::string("Give the folder write permission, or copy the store to a folder that has it; \"list\" and "
-                                    "\"dump\" read it where it is.")));
+    // A writer there is refused, once the store has been read as the readers read it: it sends the
+    // person to `list` and `dump` only where they read it, and names what they would refuse.
+    const bool writeRefused = !unwritable.empty() && !FReadOnly;
+    const std::string notWritten = "cannot be written: its folder \"" + folder + "\" cannot be written (" + unwritable +
+                                   "), and SQLite keeps the store's log beside it there. ";
     std::string opened = FPath;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!unwritable.empty()) {
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-        if (logHeld)
-            Fail("cannot be read in its folder \"" + folder + "\", which cannot be written (" + unwritable + "): " + logUnread +
-                 ". Give the folder write permission (a writer "
-                 "then folds the log into the store), or copy the store together with its -wal file to a folder that has it.");
+        const std::string toDo = ". Give the folder write permission (a writer then folds the log into the store), or copy the "
+                                 "store together with its -wal file to a folder that has it.";
+        if (logHeld && writeRefused) Fail(notWritten + "Nor can it be read there: " + logUnread + toDo);
+        if (logHeld) Fail("cannot be read in its folder \"" + folder + "\", which cannot be written (" + unwritable + "): " + logUnread + toDo);
         opened = UriOf(FPath) + (hasShm ? "" : "?immutable=1");
     }
     if (sqlite3_open_v2(opened.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
@@ -303,6 +300,16 @@ void TPortalStore::Open(TStoreOpen mode) {
              "): it " + e.Message().substr(said.size()));
     }
     CheckMadeWhole();
+    if (writeRefused) {
+        bool read = true;
+        try {
+            CheckTables();
+        } catch (const EPortalStoreError&) {
+            read = false;
+        }
+        Fail(notWritten + "Give the folder write permission, or copy the store to a folder that has it" +
+             (read ? "; \"list\" and \"dump\" read it where it is." : "."));
+    }
     if (FReadOnly) {
         CheckTables();
         return;

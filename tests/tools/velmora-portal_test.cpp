@@ -318,6 +318,46 @@ TEST_F(VelmoraPortalCommand, AStoreWhoseLogLostItsIndexInAFolderThatCannotBeWrit
     }
 }
 
+// In a folder that cannot be written, a writer sends the person to `list` and `dump` only for a store
+// they read there: for one they refuse it names what they name. It sent them to the readers whatever
+// stood there.
+TEST_F(VelmoraPortalCommand, AWriterInAFolderThatCannotBeWrittenSendsNoOneToReadersThatRefuseTheStore) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    const std::string whole = TTempFolder::Read(StorePath);
+    const std::string folder = std::filesystem::path(StorePath).parent_path().string();
+    std::string random;
+    for (int i = 0; i < 8192; ++i) random += char((i * 7919 + 13) % 251);
+    const struct {
+        const char* What;
+        std::string Bytes;
+        const char* Said;  // by list and by the writer
+    } stores[] = {
+        {"a cut store", whole.substr(0, whole.size() / 3), "is damaged"},
+        {"random bytes", random, "is not a portal store"},
+    };
+    for (const auto& store : stores) {
+        SCOPED_TRACE(store.What);
+        TTempFolder::Write(StorePath, store.Bytes);
+        TProgramRun list;
+        WithFolderReadOnlyForPrograms(folder, [&] { list = Run(Store({"list"})); });
+        EXPECT_EQ(list.Exit, 1) << list.Out;
+        EXPECT_NE(list.Err.find(store.Said), std::string::npos) << list.Err;
+        for (const char* writer : {"seed", "load"}) {
+            SCOPED_TRACE(writer);
+            const std::string records = Output.File("records.xml");
+            TTempFolder::Write(records, "<PortalStore/>\n");
+            TProgramRun run;
+            WithFolderReadOnlyForPrograms(folder, [&] {
+                run = Run(std::string(writer) == "seed" ? Store({"seed"}) : Store({"load", records}));
+            });
+            EXPECT_EQ(run.Exit, 1) << run.Out;
+            EXPECT_NE(run.Err.find(store.Said), std::string::npos) << run.Err;
+            EXPECT_EQ(std::string::npos, run.Err.find("read it where it is")) << run.Err;
+            EXPECT_TRUE(TTempFolder::Read(StorePath) == store.Bytes);
+        }
+    }
+}
+
 // A writer killed in the middle of a transaction, its pages spilled into the write-ahead log, leaves
 // a log of no committed transaction, which SQLite ignores: without the log's index, in a folder
 // that cannot be written, the store is read as it stands, every record of it. It was refused as a
