@@ -335,42 +335,47 @@ TEST_F(VelmoraS3Command, EveryNamePutIsListedAndItsListedNameGetsCopiesAndDelete
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        const std::string body = "body of row " + std::to_string(++row);
+        // Each row under prefixes of its own: what one leaves is no other's.
+        const std::string n = std::to_string(++row), prefix = "ws " + n, other = "other " + n, body = "body of row " + n;
+        const auto with = [&](const std::string& under, std::vector<std::string> args) {
+            std::vector<std::string> all{"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", under};
+            all.insert(all.end(), args.begin(), args.end());
+            return all;
+        };
         TTempFolder::Write(Folder.File("doc.bin"), body);
-        TRun put = RunCommand(With({"put", Folder.File("doc.bin"), c.Given}), Keys, Folder);
-        ASSERT_EQ(put.Exit, 0) << put.Err;
+        TRun put = RunCommand(with(prefix, {"put", Folder.File("doc.bin"), c.Given}), Keys, Folder);
+        EXPECT_EQ(put.Exit, 0) << put.Err;
         EXPECT_EQ(put.Out.substr(0, put.Out.find('\t')), c.Listed);
-        ASSERT_EQ(names("ws 1"), std::vector<std::string>{c.Listed});
+        EXPECT_EQ(names(prefix), std::vector<std::string>{c.Listed});
         // Without a prefix, the same object under its whole key.
-        EXPECT_EQ(names(""), std::vector<std::string>{"ws 1/" + c.Listed});
+        const std::vector<std::string> whole = names("");
+        EXPECT_NE(std::find(whole.begin(), whole.end(), prefix + "/" + c.Listed), whole.end());
 
         std::filesystem::remove(Folder.File("got.bin"));
-        TRun get = RunCommand(With({"get", c.Listed, Folder.File("got.bin")}), Keys, Folder);
+        TRun get = RunCommand(with(prefix, {"get", c.Listed, Folder.File("got.bin")}), Keys, Folder);
         EXPECT_EQ(get.Exit, 0) << get.Err;
         EXPECT_EQ(get.Out.substr(0, get.Out.find('\t')), c.Listed);
         EXPECT_EQ(TTempFolder::Read(Folder.File("got.bin")), body);
 
-        TRun copy = RunCommand(With({"copy", c.Listed, c.Listed, "--dest-prefix", "other"}), Keys, Folder);
+        TRun copy = RunCommand(with(prefix, {"copy", c.Listed, c.Listed, "--dest-prefix", other}), Keys, Folder);
         EXPECT_EQ(copy.Exit, 0) << copy.Err;
-        EXPECT_EQ(names("other"), std::vector<std::string>{c.Listed});
-        TRun copied = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "other", "get", c.Listed,
-                                  Folder.File("copied.bin")},
-                                 Keys, Folder);
+        EXPECT_EQ(names(other), std::vector<std::string>{c.Listed});
+        std::filesystem::remove(Folder.File("copied.bin"));
+        TRun copied = RunCommand(with(other, {"get", c.Listed, Folder.File("copied.bin")}), Keys, Folder);
         EXPECT_EQ(copied.Exit, 0) << copied.Err;
         EXPECT_EQ(TTempFolder::Read(Folder.File("copied.bin")), body);
 
-        TRun del = RunCommand(With({"delete", c.Listed}), Keys, Folder);
+        TRun del = RunCommand(with(prefix, {"delete", c.Listed}), Keys, Folder);
         EXPECT_EQ(del.Exit, 0) << del.Err;
-        EXPECT_EQ(names("ws 1"), std::vector<std::string>{});
+        EXPECT_EQ(names(prefix), std::vector<std::string>{});
         // Nothing is left to delete, and delete says so.
-        TRun again = RunCommand(With({"delete", c.Listed}), Keys, Folder);
+        TRun again = RunCommand(with(prefix, {"delete", c.Listed}), Keys, Folder);
         EXPECT_EQ(again.Exit, 1);
-        EXPECT_EQ(again.Err, "velmora-s3: delete ws 1/" + c.Listed +
+        EXPECT_EQ(again.Err, "velmora-s3: delete " + prefix + "/" + c.Listed +
                                  " failed: NoSuchKey: there is no object of that name; nothing was deleted.\n");
-        TRun other = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "other", "delete", c.Listed},
-                                Keys, Folder);
-        EXPECT_EQ(other.Exit, 0) << other.Err;
-        EXPECT_EQ(names("other"), std::vector<std::string>{});
+        TRun otherDeleted = RunCommand(with(other, {"delete", c.Listed}), Keys, Folder);
+        EXPECT_EQ(otherDeleted.Exit, 0) << otherDeleted.Err;
+        EXPECT_EQ(names(other), std::vector<std::string>{});
     }
 }
 
