@@ -1186,6 +1186,16 @@ const TCutShort CutShortRuns[] = {
          return std::map<std::string, std::string>{{"VELMORA_NODE", node}};
      },
      "cannot store the sample file"},
+    // A server a signal ends before it says anything (its output past a file-size limit): the run
+    // names the signal, where it said only that the server said nothing.
+    {"ServerKilledAsItStarts",
+     [](const TTempFolder& f, int) {
+         const std::string node = f.File("node-killed-at-once");
+         TTempFolder::Write(node, "#!/bin/bash\nulimit -c 0\nkill -XFSZ $$\n");
+         chmod(node.c_str(), 0700);
+         return std::map<std::string, std::string>{{"VELMORA_NODE", node}};
+     },
+     "make run: the local S3 server did not start: it was killed by SIGXFSZ; it said: nothing"},
     // A server that never answers: Ctrl+C while the run waits for it.
     {"InterruptedWhileTheServerStarts",
      [](const TTempFolder& f, int) {
