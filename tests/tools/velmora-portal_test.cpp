@@ -318,6 +318,49 @@ TEST_F(VelmoraPortalCommand, AStoreWhoseLogLostItsIndexInAFolderThatCannotBeWrit
     }
 }
 
+// `run-folder PID` makes the folder `make run` builds its new store in, named after the run's
+// script (PID) as a making is after its maker, and takes away first what ended runs left: a
+// folder of a process that runs stays. A pid of no process is refused, as is one that is none.
+TEST_F(VelmoraPortalCommand, RunFolderMakesTheRunsFolderAfterTakingAwayWhatEndedRunsLeft) {
+    const std::string folder = std::filesystem::path(StorePath).parent_path().string();
+    std::filesystem::create_directories(folder);
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string left = portalcache::MakingFolderStem(StorePath, "run", gone) + "abcdef";
+    const std::string living = portalcache::MakingFolderStem(StorePath, "run", ::getpid()) + "ghijkl";
+    for (const std::string& made : {left, living}) {
+        std::filesystem::create_directories(made);
+        TTempFolder::Write(made + "/portal.db", "left");
+    }
+    const TProgramRun run = Run(Store({"run-folder", std::to_string(::getpid())}));
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const std::string made = run.Out.substr(0, run.Out.find('\n'));
+    EXPECT_EQ(0u, made.find(portalcache::MakingFolderStem(StorePath, "run", ::getpid()))) << made;
+    EXPECT_EQ(made.size(), portalcache::MakingFolderStem(StorePath, "run", ::getpid()).size() + 6) << made;
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_EQ(std::filesystem::status(made).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(living + "/portal.db"));
+    const struct {
+        std::string Pid;
+        int Exit;
+        const char* Said;
+    } refused[] = {
+        {std::to_string(gone), 1, "no process "},
+        {"0", 2, "run-folder takes a process id, not \"0\""},
+        {"12x", 2, "run-folder takes a process id, not \"12x\""},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Pid);
+        const TProgramRun bad = Run(Store({"run-folder", r.Pid}));
+        EXPECT_EQ(bad.Exit, r.Exit);
+        EXPECT_NE(bad.Err.find(r.Said), std::string::npos) << bad.Err;
+        EXPECT_EQ(bad.Out, "");
+    }
+}
+
 // In a folder that cannot be written, a writer sends the person to `list` and `dump` only for a store
 // they read there: for one they refuse it names what they name. It sent them to the readers whatever
 // stood there.
