@@ -943,7 +943,7 @@ std::string CopyOutcome(const TRawAnswer& answer) {
 // destination's bucket or of their destination, CopyRounds times each: a copy answers 200 with the
 // ETag of what it stored, or 404 (a SOAP fault) saying what was gone, never the server's failure.
 // A PUT or a part whose client announced more than it sends, while the bucket's DELETE and another
-// key's PUT come: both are answered while it stalls. After each race the server holds no file of
+// key's PUT come: both are answered while it stalls (the DELETE waits for no body being received). After each race the server holds no file of
 // its data folder open (but its lock file), and TERM stops it.
 enum TRace {
     rCompleteAndPart,
@@ -1070,8 +1070,12 @@ for key in ['keyA', 'keyB']:
                 racer = SignedRequest(port, "DELETE", "/" + other);
                 pairs = {"200 / 409 BucketNotEmpty", soap ? "Client.NoSuchBucket / 204" : "404 NoSuchBucket / 204"};
             } else {
-                racer = SignedRequest(port, "DELETE", ObjectPath(key));
-                pairs = {"200 / 204"};
+                // The copy replaces an object, deleted at the same moment by a DELETE or a
+                // multi-object delete (which deletes without looking first).
+                ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, "what the copy replaces").Status);
+                const bool multiple = round / 2 % 2;
+                racer = multiple ? DeleteRequest(port, DeleteDocument({key})) : SignedRequest(port, "DELETE", ObjectPath(key));
+                pairs = {multiple ? "200 / 200" : "200 / 204"};
             }
             const std::string target = "/" + bucket + "/" + key;
             const int copySocket = test::SendOnly(port, soap ? SoapCopyRequest(Bucket, "source", bucket, key) : RestCopyRequest(port, "source", target));
@@ -1098,12 +1102,9 @@ for key in ['keyA', 'keyB']:
     }
     case rStalledPutAndBucketDelete:
     case rStalledPartAndBucketDelete: {
-        // A PUT stalls in a bucket where an object stands, whose DELETE is refused; a part stalls in
-        // a bucket that holds nothing else, which the DELETE takes away with it.
+        // The bucket holds no object: its DELETE takes it away with the body being received, and
+        // the other PUT finds no bucket.
         const bool part = c.Race == rStalledPartAndBucketDelete;
-        if (!part) {
-            ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("standing"), "", {}, one).Status);
-        }
         const std::string announced(1000, 's');
         std::string request = part ? SignedRequest(port, "PUT", ObjectPath("keyA"), "partNumber=2&uploadId=" + upload, {}, announced)
                                    : SignedRequest(port, "PUT", ObjectPath("stalled"), "", {}, announced);
@@ -1113,15 +1114,10 @@ for key in ['keyA', 'keyB']:
         EXPECT_TRUE(test::WaitUntil([&] { return !PartFiles(server.Data()).empty(); }, std::chrono::seconds(30)));
         const TRawAnswer removed = SendSigned(port, "DELETE", std::string("/") + Bucket);
         const TRawAnswer another = SendSigned(port, "PUT", ObjectPath("another"), "", {}, two);
-        EXPECT_EQ(part ? "204 / 404 NoSuchBucket" : "409 BucketNotEmpty / 200", Describe(removed) + " / " + Describe(another))
-            << "answered while a body stalls";
+        EXPECT_EQ("204 / 404 NoSuchBucket", Describe(removed) + " / " + Describe(another)) << "answered while a body stalls";
         close(stalled);
-        if (part) {
-            EXPECT_EQ("404 NoSuchBucket", Describe(SendSigned(port, "GET", ObjectPath("keyA"), "uploadId=" + upload)));
-        } else {
-            EXPECT_EQ(two, SendSigned(port, "GET", ObjectPath("another")).Body);
-            EXPECT_EQ("404 NoSuchKey", Describe(SendSigned(port, "GET", ObjectPath("stalled"))));
-        }
+        EXPECT_EQ("404 NoSuchBucket", Describe(part ? SendSigned(port, "GET", ObjectPath("keyA"), "uploadId=" + upload)
+                                                     : SendSigned(port, "GET", ObjectPath("stalled"))));
         EXPECT_TRUE(test::WaitUntil([&] { return PartFiles(server.Data()).empty(); }, std::chrono::seconds(30)))
             << "a stalled body's file stays";
         break;
