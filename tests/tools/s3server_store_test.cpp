@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -193,6 +194,26 @@ std::vector<std::string> LeftOpen(pid_t pid, const std::string& data) {
         },
         std::chrono::seconds(30));
     return open;
+}
+
+// Whether a version is being made in the bucket's Folder (its staged folder is there).
+bool Staging(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().find("._S3rver_staged-") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Looks at Seen again and again, without a pause, while no answer has come on Fd (within a bound
+// far above an answer's time): whether it was seen.
+bool WhileUnanswered(int fd, const std::function<bool()>& seen) {
+    const auto end = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(10));
+    for (pollfd p{fd, POLLIN, 0}; std::chrono::steady_clock::now() < end; p.revents = 0) {
+        if (seen()) return true;
+        if (fd < 0 || poll(&p, 1, 0) != 0) return false;
+    }
+    return false;
 }
 
 // The bodies being received anywhere in Data (part files).
@@ -939,9 +960,10 @@ std::string CopyOutcome(const TRawAnswer& answer) {
 // say. A part uploaded again while a Complete naming it by its first ETag is being joined, an
 // abort of that upload, a bucket's DELETE while a PUT into it is being received; and an upload's
 // id given on another key, with its Complete and with a part (boto3's own requests).
-// Copies (REST and SOAP, in turn) sent at the same moment as a DELETE of their source, of their
-// destination's bucket or of their destination, CopyRounds times each: a copy answers 200 with the
-// ETag of what it stored, or 404 (a SOAP fault) saying what was gone, never the server's failure.
+// Copies (REST and SOAP, in turn) sent at the same moment as a DELETE of their source or of their
+// destination's bucket, or over an object deleted (by a DELETE or a multi-object delete) while
+// they make their version, CopyRounds times each: a copy answers 200 with the ETag of what it
+// stored, or 404 (a SOAP fault) saying what was gone, never the server's failure.
 // A PUT or a part whose client announced more than it sends, while the bucket's DELETE and another
 // key's PUT come: both are answered while it stalls (the DELETE waits for no body being received). After each race the server holds no file of
 // its data folder open (but its lock file), and TERM stops it.
@@ -1079,6 +1101,9 @@ for key in ['keyA', 'keyB']:
             }
             const std::string target = "/" + bucket + "/" + key;
             const int copySocket = test::SendOnly(port, soap ? SoapCopyRequest(Bucket, "source", bucket, key) : RestCopyRequest(port, "source", target));
+            // The copy's own DELETE comes once the copy is making its version, if it can be seen
+            // doing so before its answer.
+            if (c.Race == rCopiesAndDestinationDelete) WhileUnanswered(copySocket, [&] { return Staging(fs::path(server.Data()) / Bucket); });
             const int racerSocket = test::SendOnly(port, racer);
             const TRawAnswer copied = AnswerOn(copySocket), raced = AnswerOn(racerSocket);
             const std::string pair = CopyOutcome(copied) + " / " + Describe(raced);
