@@ -958,8 +958,9 @@ std::string CopyOutcome(const TRawAnswer& answer) {
 // Requests that meet on one upload or one bucket, each held at the step where the other gets in:
 // whichever goes first, the two answers are a pair S3 could give and what stands is what they
 // say. A part uploaded again while a Complete naming it by its first ETag is being joined, an
-// abort of that upload, a bucket's DELETE while a PUT into it is being received; and an upload's
-// id given on another key, with its Complete and with a part (boto3's own requests).
+// abort of that upload, a bucket's DELETE while a PUT into it is being received and while its
+// version is being stored (the DELETE waits for it); and an upload's id given on another key, with
+// its Complete and with a part (boto3's own requests).
 // Copies (REST and SOAP, in turn) sent at the same moment as a DELETE of their source or of their
 // destination's bucket, or over an object deleted (by a DELETE or a multi-object delete) while
 // they make their version, CopyRounds times each: a copy answers 200 with the ETag of what it
@@ -971,6 +972,7 @@ enum TRace {
     rCompleteAndPart,
     rCompleteAndAbort,
     rBucketDeleteAndPut,
+    rBucketDeleteAndPutBeingStored,
     rCompleteOnAnotherKey,
     rPartOnAnotherKey,
     rCopiesAndSourceDelete,
@@ -1051,6 +1053,14 @@ TEST_P(LocalS3ServerRaces, AnswerAsS3AndKeepWhatTheyAnswered) {
         } else {
             EXPECT_EQ("404 NoSuchBucket", Describe(stored));
         }
+        break;
+    }
+    case rBucketDeleteAndPutBeingStored: {
+        const auto [put, removed] = race(
+            "version-staged", [&] { return SendSigned(port, "PUT", ObjectPath("keyA"), "", {}, one); },
+            [&] { return SendSigned(port, "DELETE", std::string("/") + Bucket); });
+        EXPECT_EQ("200 / 409 BucketNotEmpty", Describe(put) + " / " + Describe(removed));
+        EXPECT_EQ(one, SendSigned(port, "GET", ObjectPath("keyA")).Body);
         break;
     }
     case rCompleteOnAnotherKey:
@@ -1156,6 +1166,7 @@ INSTANTIATE_TEST_SUITE_P(, LocalS3ServerRaces,
                          ::testing::Values(TRaceCase{"CompleteAndPartOfIt", rCompleteAndPart},
                                            TRaceCase{"CompleteAndAbort", rCompleteAndAbort},
                                            TRaceCase{"BucketDeleteAndPutIntoIt", rBucketDeleteAndPut},
+                                           TRaceCase{"BucketDeleteAndPutBeingStored", rBucketDeleteAndPutBeingStored},
                                            TRaceCase{"CompleteOnAnotherKey", rCompleteOnAnotherKey},
                                            TRaceCase{"PartOnAnotherKey", rPartOnAnotherKey},
                                            TRaceCase{"CopiesAndDeletesOfTheirSource", rCopiesAndSourceDelete},

@@ -631,6 +631,7 @@ class SafeStore extends FilesystemStore {
     const { folder, modified } = await this.stage(bucket, key, { partPath, md5, metadata: object.metadata, upload });
     const committed = this.getResourcePath(bucket, key, 'committed');
     try {
+      await pauseAt('version-staged');
       await this.withObject(bucket, key, async () => {
         try {
           await fs.rename(folder, committed);
