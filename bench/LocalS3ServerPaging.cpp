@@ -156,7 +156,8 @@ void WriteFile(const std::string& file, const std::string& bytes) {
 // pays for its own writes alone (not for those the PUT without flushes left behind).
 void Settle(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot write out the file system of " + folder + ": " + std::strerror(errno));
+    if (fd < 0 || ::syncfs(fd) != 0)
+        throw std::runtime_error("cannot write out the file system of " + folder + ": " + std::strerror(errno));
     ::close(fd);
 }
 
@@ -205,9 +206,10 @@ double Median(std::vector<double> values) {
 
 // PUTs of state.range(0) bytes, to a server with its flushes and to one without them, and the
 // disk's own flush of the same files and folders, in turn in every iteration, so that the three
-// meet the same load, each after what the file system held unwritten is on the disk: the median of each (flushed_ms, unflushed_ms, disk_ms; disk_one_by_one_ms
-// with each flush waited for before the next), and what the server's flushes add to a PUT
-// (flush_cost_ms, the difference of the first two).
+// meet the same load, each after what the file system held unwritten is on the disk: the median
+// of each (flushed_ms, unflushed_ms, disk_ms; disk_one_by_one_ms with each flush waited for
+// before the next), and what the server's flushes add to a PUT (flush_cost_ms, the difference of
+// the first two).
 void BM_PutFlushes(benchmark::State& state) {
     const int flushed = PutServer(true).Port(), unflushed = PutServer(false).Port();
     const std::string body(size_t(bench::ArgumentSize(state)), 'x');

@@ -966,8 +966,9 @@ std::string CopyOutcome(const TRawAnswer& answer) {
 // they make their version, CopyRounds times each: a copy answers 200 with the ETag of what it
 // stored, or 404 (a SOAP fault) saying what was gone, never the server's failure.
 // A PUT or a part whose client announced more than it sends, while the bucket's DELETE and another
-// key's PUT come: both are answered while it stalls (the DELETE waits for no body being received). After each race the server holds no file of
-// its data folder open (but its lock file), and TERM stops it.
+// key's PUT come: both are answered while it stalls (the DELETE waits for no body being
+// received). After each race the server holds no file of its data folder open (but its lock
+// file), and TERM stops it.
 enum TRace {
     rCompleteAndPart,
     rCompleteAndAbort,
@@ -1110,10 +1111,13 @@ for key in ['keyA', 'keyB']:
                 pairs = {multiple ? "200 / 200" : "200 / 204"};
             }
             const std::string target = "/" + bucket + "/" + key;
-            const int copySocket = test::SendOnly(port, soap ? SoapCopyRequest(Bucket, "source", bucket, key) : RestCopyRequest(port, "source", target));
+            const int copySocket =
+                test::SendOnly(port, soap ? SoapCopyRequest(Bucket, "source", bucket, key) : RestCopyRequest(port, "source", target));
             // The copy's own DELETE comes once the copy is making its version, if it can be seen
             // doing so before its answer.
-            if (c.Race == rCopiesAndDestinationDelete) WhileUnanswered(copySocket, [&] { return Staging(fs::path(server.Data()) / Bucket); });
+            if (c.Race == rCopiesAndDestinationDelete) {
+                WhileUnanswered(copySocket, [&] { return Staging(fs::path(server.Data()) / Bucket); });
+            }
             const int racerSocket = test::SendOnly(port, racer);
             const TRawAnswer copied = AnswerOn(copySocket), raced = AnswerOn(racerSocket);
             const std::string pair = CopyOutcome(copied) + " / " + Describe(raced);
@@ -1199,8 +1203,8 @@ TEST(LocalS3ServerOpenFiles, EveryRequestClosesWhatItOpenedHoweverItEnds) {
         {"a GET of a range", [&] { return SendSigned(port, "GET", ObjectPath("source"), "", {{"Range", "bytes=2-5"}}); }, "206"},
         {"a GET of a range past the end", [&] { return SendSigned(port, "GET", ObjectPath("source"), "", {{"Range", "bytes=100-"}}); },
          "416 InvalidRange"},
-        {"a GET of the ETag it has", [&] { return SendSigned(port, "GET", ObjectPath("source"), "", {{"If-None-Match", "\"" + Md5Hex(body) + "\""}}); },
-         "304"},
+        {"a GET of the ETag it has",
+         [&] { return SendSigned(port, "GET", ObjectPath("source"), "", {{"If-None-Match", "\"" + Md5Hex(body) + "\""}}); }, "304"},
         {"a HEAD", [&] { return SendSigned(port, "HEAD", ObjectPath("large")); }, "200"},
         {"a GET whose client goes after the head",
          [&] {
@@ -1214,8 +1218,8 @@ TEST(LocalS3ServerOpenFiles, EveryRequestClosesWhatItOpenedHoweverItEnds) {
          },
          "200"},
         {"a REST copy", [&] { return test::ExchangeRaw(port, RestCopyRequest(port, "source", ObjectPath("copy"))); }, "200"},
-        {"a REST copy into a bucket not there", [&] { return test::ExchangeRaw(port, RestCopyRequest(port, "source", "/velmora-none/copy")); },
-         "404 NoSuchBucket"},
+        {"a REST copy into a bucket not there",
+         [&] { return test::ExchangeRaw(port, RestCopyRequest(port, "source", "/velmora-none/copy")); }, "404 NoSuchBucket"},
         {"a REST copy with a storage class S3 does not have",
          [&] {
              return test::ExchangeRaw(port, RestCopyRequest(port, "source", ObjectPath("copy"),
@@ -1223,8 +1227,8 @@ TEST(LocalS3ServerOpenFiles, EveryRequestClosesWhatItOpenedHoweverItEnds) {
          },
          "400 InvalidStorageClass"},
         {"a SOAP copy", [&] { return test::ExchangeRaw(port, SoapCopyRequest(Bucket, "source", Bucket, "copy")); }, "200"},
-        {"a SOAP copy into a bucket not there", [&] { return test::ExchangeRaw(port, SoapCopyRequest(Bucket, "source", "velmora-none", "copy")); },
-         "Client.NoSuchBucket"},
+        {"a SOAP copy into a bucket not there",
+         [&] { return test::ExchangeRaw(port, SoapCopyRequest(Bucket, "source", "velmora-none", "copy")); }, "Client.NoSuchBucket"},
         {"a part",
          [&] {
              upload = UploadWithPart(port, "joined", part);
@@ -1236,7 +1240,8 @@ TEST(LocalS3ServerOpenFiles, EveryRequestClosesWhatItOpenedHoweverItEnds) {
          [&] { return SendSigned(port, "POST", ObjectPath("joined"), "uploadId=" + upload, {}, Completion({{1, part}, {2, body}})); },
          "400 InvalidPart"},
         {"a Complete",
-         [&] { return SendSigned(port, "POST", ObjectPath("joined"), "uploadId=" + upload, {}, Completion({{1, part}, {2, part}})); }, "200"},
+         [&] { return SendSigned(port, "POST", ObjectPath("joined"), "uploadId=" + upload, {}, Completion({{1, part}, {2, part}})); },
+         "200"},
     };
     for (const auto& request : requests) {
         SCOPED_TRACE(request.What);

@@ -172,17 +172,6 @@ async function flush(file) {
   }
 }
 
-// Writes Data into a new file, on the disk before it is closed.
-async function writeFlushed(file, data) {
-  const fd = await fs.open(file, 'wx');
-  try {
-    await fs.writeFile(fd, data);
-    if (FLUSH) await fs.fsync(fd);
-  } finally {
-    await fs.close(fd);
-  }
-}
-
 // One of an object's files that is not a regular file of its own (a FIFO, a link, a folder): the
 // object cannot be served, and fails alone.
 function notRegular(file) {
