@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -118,19 +119,111 @@ std::string SoapTimestamp() {
     return std::string(text) + ".000Z";
 }
 
-// A SOAP ListBucket of the bucket after Marker, at most MaxKeys keys.
-TRawAnswer SoapListBucket(int port, const std::string& marker, int maxKeys) {
+// The request bytes of the SOAP Operation with Fields (its elements before the signature's), signed.
+std::string SoapRequest(const std::string& operation, const std::string& fields) {
     const std::string stamp = SoapTimestamp();
     const std::string body =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-        "<soapenv:Body><ListBucket xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Bucket>" + std::string(Bucket) +
-        "</Bucket><Marker>" + XmlEscaped(marker) + "</Marker><MaxKeys>" + std::to_string(maxKeys) +
-        "</MaxKeys><AWSAccessKeyId>" + TS3TestServer::AccessKeyId + "</AWSAccessKeyId><Timestamp>" + stamp +
-        "</Timestamp><Signature>" + test::SignatureV2("AmazonS3ListBucket" + stamp, TS3TestServer::SecretKey) +
-        "</Signature></ListBucket></soapenv:Body></soapenv:Envelope>";
-    return test::ExchangeRaw(port, "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
-                                   "SOAPAction: \"\"\r\nConnection: close\r\nContent-Length: " +
-                                       std::to_string(body.size()) + "\r\n\r\n" + body);
+        "<soapenv:Body><" + operation + " xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">" + fields +
+        "<AWSAccessKeyId>" + TS3TestServer::AccessKeyId + "</AWSAccessKeyId><Timestamp>" + stamp +
+        "</Timestamp><Signature>" + test::SignatureV2("AmazonS3" + operation + stamp, TS3TestServer::SecretKey) +
+        "</Signature></" + operation + "></soapenv:Body></soapenv:Envelope>";
+    return "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+           "SOAPAction: \"\"\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A SOAP ListBucket of the bucket after Marker, at most MaxKeys keys.
+TRawAnswer SoapListBucket(int port, const std::string& marker, int maxKeys) {
+    return test::ExchangeRaw(port, SoapRequest("ListBucket", "<Bucket>" + std::string(Bucket) + "</Bucket><Marker>" + XmlEscaped(marker) +
+                                                                 "</Marker><MaxKeys>" + std::to_string(maxKeys) + "</MaxKeys>"));
+}
+
+// The request bytes of the module's own copy, a SOAP CopyObject.
+std::string SoapCopyRequest(const std::string& sourceBucket, const std::string& sourceKey, const std::string& bucket,
+                            const std::string& key) {
+    return SoapRequest("CopyObject", "<SourceBucket>" + sourceBucket + "</SourceBucket><SourceKey>" + XmlEscaped(sourceKey) +
+                                         "</SourceKey><DestinationBucket>" + bucket + "</DestinationBucket><DestinationKey>" +
+                                         XmlEscaped(key) + "</DestinationKey>");
+}
+
+// The request bytes of a REST copy (PUT with x-amz-copy-source) of Bucket's Source to Target
+// ("/bucket/key"), with Headers besides.
+std::string RestCopyRequest(int port, const std::string& source, const std::string& target, test::THeaders headers = {}) {
+    headers.emplace_back("x-amz-copy-source", std::string("/") + Bucket + "/" + Escaped(source, "/"));
+    return SignedRequest(port, "PUT", target, "", headers);
+}
+
+// The answer read from a connection a request was sent on, which is then closed.
+TRawAnswer AnswerOn(int fd) {
+    TRawAnswer answer;
+    if (fd < 0) return answer;
+    const std::string text = test::ReadUntilClosed(fd);
+    close(fd);
+    const size_t end = text.find("\r\n\r\n");
+    if (text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;
+    answer.Status = std::atoi(text.c_str() + 9);
+    answer.Head = text.substr(0, end + 2);
+    answer.Body = text.substr(end + 4);
+    return answer;
+}
+
+// What the server of Pid holds open in its data folder Data: each descriptor's file there (one
+// deleted since named so, " (deleted)"), but the folder's lock file, which it holds while it runs.
+std::vector<std::string> OpenInData(pid_t pid, const std::string& data) {
+    const std::string root = fs::canonical(data).string() + "/";
+    std::vector<std::string> open;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code gone;
+        const std::string file = fs::read_symlink(entry.path(), gone).string();
+        if (!gone && file.rfind(root, 0) == 0 && file != root + ".s3server.lock") open.push_back(file);
+    }
+    if (error) open.push_back("the descriptors cannot be read: " + error.message());
+    return open;
+}
+
+// The files of Data the server of Pid still holds open once the requests it answered have let go
+// of theirs (closing takes a moment after the answer; the wait only guards against a hang).
+std::vector<std::string> LeftOpen(pid_t pid, const std::string& data) {
+    std::vector<std::string> open;
+    test::WaitUntil(
+        [&] {
+            open = OpenInData(pid, data);
+            return open.empty();
+        },
+        std::chrono::seconds(30));
+    return open;
+}
+
+// Whether a version is being made in the bucket's Folder (its staged folder is there).
+bool Staging(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().find("._S3rver_staged-") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Looks at Seen again and again, without a pause, while no answer has come on Fd (within a bound
+// far above an answer's time): whether it was seen.
+bool WhileUnanswered(int fd, const std::function<bool()>& seen) {
+    const auto end = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(10));
+    for (pollfd p{fd, POLLIN, 0}; std::chrono::steady_clock::now() < end; p.revents = 0) {
+        if (seen()) return true;
+        if (fd < 0 || poll(&p, 1, 0) != 0) return false;
+    }
+    return false;
+}
+
+// The bodies being received anywhere in Data (part files).
+std::vector<std::string> PartFiles(const std::string& data) {
+    std::vector<std::string> parts;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(data, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().find(".part-") != std::string::npos) parts.push_back(it->path().string());
+    }
+    return parts;
 }
 
 // One pass of a listing through the whole bucket, page by page: the keys in the order listed, or
@@ -789,11 +882,11 @@ TEST(LocalS3ServerStore, WhatAStoppedServerLeftHalfIsFinishedOrGoneBeforeItIsSer
 }
 
 // A server of tools/s3server on a folder of its own, whose requests the test may hold at a named
-// step (VELMORA_S3SERVER_PAUSE): Hold the step, send the request, wait until it is Held there, put
-// another request in, and Release it.
+// step (--pause-file): Hold the step, send the request, wait until it is Held there, put another
+// request in, and Release it.
 class THeldServer {
 public:
-    THeldServer() : FServer(StartOn(FData, {}, {"VELMORA_S3SERVER_PAUSE=" + FControl})) {}
+    THeldServer() : FServer(StartOn(FData, {"--pause-file", FControl})) {}
     int Port() const { return FServer->Port(); }
     std::string Endpoint() const { return FServer->BaseUrl(); }
     std::string Data() const { return FData; }
@@ -807,6 +900,8 @@ public:
         return TTempFolder::Read(FControl + ".reached").find("waiting\n") != std::string::npos;
     }
     void Release() const { fs::remove(FControl); }
+    // The files of the data folder the server still holds open (LeftOpen).
+    std::vector<std::string> LeftOpen() const { return velmora::LeftOpen(FServer->Pid(), FData); }
     // SIGTERM, and the server's exit code if it ended within a bound; -1 if it had to be killed.
     int Terminate() { return FServer->StopWithin(SIGTERM, std::chrono::seconds(30)); }
 
@@ -852,17 +947,47 @@ std::string Describe(const TRawAnswer& answer) {
     return std::to_string(answer.Status) + (answer.ErrorCode().empty() ? "" : " " + answer.ErrorCode());
 }
 
+// A copy's answer as Describe gives it, a SOAP fault as its code ("Client.NoSuchKey").
+std::string CopyOutcome(const TRawAnswer& answer) {
+    const size_t fault = answer.Body.find("<faultcode");
+    if (fault == std::string::npos) return Describe(answer);
+    const size_t at = answer.Body.find("aws:", fault), end = answer.Body.find("</faultcode>", fault);
+    return at == std::string::npos || end == std::string::npos ? answer.Body : answer.Body.substr(at + 4, end - at - 4);
+}
+
 // Requests that meet on one upload or one bucket, each held at the step where the other gets in:
 // whichever goes first, the two answers are a pair S3 could give and what stands is what they
 // say. A part uploaded again while a Complete naming it by its first ETag is being joined, an
-// abort of that upload, a bucket's DELETE while a PUT into it is being received; and an upload's
-// id given on another key, with its Complete and with a part (boto3's own requests). TERM stops the
-// server after each.
-enum TRace { rCompleteAndPart, rCompleteAndAbort, rBucketDeleteAndPut, rCompleteOnAnotherKey, rPartOnAnotherKey };
+// abort of that upload, a bucket's DELETE while a PUT into it is being received and while its
+// version is being stored (the DELETE waits for it); and an upload's id given on another key, with
+// its Complete and with a part (boto3's own requests).
+// Copies (REST and SOAP, in turn) sent at the same moment as a DELETE of their source or of their
+// destination's bucket, or over an object deleted (by a DELETE or a multi-object delete) while
+// they make their version, CopyRounds times each: a copy answers 200 with the ETag of what it
+// stored, or 404 (a SOAP fault) saying what was gone, never the server's failure.
+// A PUT or a part whose client announced more than it sends, while the bucket's DELETE and another
+// key's PUT come: both are answered while it stalls (the DELETE waits for no body being
+// received). After each race the server holds no file of its data folder open (but its lock
+// file), and TERM stops it.
+enum TRace {
+    rCompleteAndPart,
+    rCompleteAndAbort,
+    rBucketDeleteAndPut,
+    rBucketDeleteAndPutBeingStored,
+    rCompleteOnAnotherKey,
+    rPartOnAnotherKey,
+    rCopiesAndSourceDelete,
+    rCopiesAndDestinationBucketDelete,
+    rCopiesAndDestinationDelete,
+    rStalledPutAndBucketDelete,
+    rStalledPartAndBucketDelete,
+};
 struct TRaceCase {
     const char* What;
     TRace Race;
 };
+
+constexpr int CopyRounds = 40;
 
 class LocalS3ServerRaces : public ::testing::TestWithParam<TRaceCase> {};
 
@@ -872,7 +997,8 @@ TEST_P(LocalS3ServerRaces, AnswerAsS3AndKeepWhatTheyAnswered) {
     const int port = server.Port();
     const std::string one = "the first part|", two = "the second part|", again = "the second part, again|";
     std::string upload;
-    if (c.Race != rBucketDeleteAndPut) {
+    if (c.Race == rCompleteAndPart || c.Race == rCompleteAndAbort || c.Race == rCompleteOnAnotherKey || c.Race == rPartOnAnotherKey ||
+        c.Race == rStalledPartAndBucketDelete) {
         upload = UploadWithPart(port, "keyA", one);
         ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("keyA"), "partNumber=2&uploadId=" + upload, {}, two).Status);
     }
@@ -930,6 +1056,14 @@ TEST_P(LocalS3ServerRaces, AnswerAsS3AndKeepWhatTheyAnswered) {
         }
         break;
     }
+    case rBucketDeleteAndPutBeingStored: {
+        const auto [put, removed] = race(
+            "version-staged", [&] { return SendSigned(port, "PUT", ObjectPath("keyA"), "", {}, one); },
+            [&] { return SendSigned(port, "DELETE", std::string("/") + Bucket); });
+        EXPECT_EQ("200 / 409 BucketNotEmpty", Describe(put) + " / " + Describe(removed));
+        EXPECT_EQ(one, SendSigned(port, "GET", ObjectPath("keyA")).Body);
+        break;
+    }
     case rCompleteOnAnotherKey:
     case rPartOnAnotherKey: {
         if (!test::HasBoto3()) GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
@@ -949,7 +1083,86 @@ for key in ['keyA', 'keyB']:
                   run.Out);
         break;
     }
+    case rCopiesAndSourceDelete:
+    case rCopiesAndDestinationBucketDelete:
+    case rCopiesAndDestinationDelete: {
+        const std::string other = "velmora-copies";
+        for (int round = 0; round < CopyRounds; ++round) {
+            const bool soap = round % 2;
+            SCOPED_TRACE(std::string(soap ? "SOAP" : "REST") + " copy, round " + std::to_string(round));
+            const std::string body = "the source of copy " + std::to_string(round), key = "copy-" + std::to_string(round);
+            ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("source"), "", {}, body).Status);
+            std::string bucket = Bucket, racer;
+            std::set<std::string> pairs;
+            if (c.Race == rCopiesAndSourceDelete) {
+                racer = SignedRequest(port, "DELETE", ObjectPath("source"));
+                pairs = {"200 / 204", soap ? "Client.NoSuchKey / 204" : "404 NoSuchKey / 204"};
+            } else if (c.Race == rCopiesAndDestinationBucketDelete) {
+                ASSERT_EQ(200, SendSigned(port, "PUT", "/" + other).Status);
+                bucket = other;
+                racer = SignedRequest(port, "DELETE", "/" + other);
+                pairs = {"200 / 409 BucketNotEmpty", soap ? "Client.NoSuchBucket / 204" : "404 NoSuchBucket / 204"};
+            } else {
+                // The copy replaces an object, deleted at the same moment by a DELETE or a
+                // multi-object delete (which deletes without looking first).
+                ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, "what the copy replaces").Status);
+                const bool multiple = round / 2 % 2;
+                racer = multiple ? DeleteRequest(port, DeleteDocument({key})) : SignedRequest(port, "DELETE", ObjectPath(key));
+                pairs = {multiple ? "200 / 200" : "200 / 204"};
+            }
+            const std::string target = "/" + bucket + "/" + key;
+            const int copySocket =
+                test::SendOnly(port, soap ? SoapCopyRequest(Bucket, "source", bucket, key) : RestCopyRequest(port, "source", target));
+            // The copy's own DELETE comes once the copy is making its version, if it can be seen
+            // doing so before its answer.
+            if (c.Race == rCopiesAndDestinationDelete) {
+                WhileUnanswered(copySocket, [&] { return Staging(fs::path(server.Data()) / Bucket); });
+            }
+            const int racerSocket = test::SendOnly(port, racer);
+            const TRawAnswer copied = AnswerOn(copySocket), raced = AnswerOn(racerSocket);
+            const std::string pair = CopyOutcome(copied) + " / " + Describe(raced);
+            EXPECT_TRUE(pairs.count(pair)) << pair << "\n" << copied.Head << copied.Body;
+            const TRawAnswer stored = SendSigned(port, "GET", target);
+            if (copied.Status == 200) {
+                // The ETag of what the copy stored, which stands unless the DELETE came after it.
+                EXPECT_EQ("\"" + Md5Hex(body) + "\"", XmlText(Element(copied.Body, "ETag")));
+                if (c.Race == rCopiesAndDestinationDelete && stored.Status == 404) continue;
+                EXPECT_EQ(body, stored.Body) << stored.Head;
+                EXPECT_EQ("\"" + Md5Hex(body) + "\"", stored.Header("ETag"));
+            } else {
+                EXPECT_EQ(c.Race == rCopiesAndSourceDelete ? "404 NoSuchKey" : "404 NoSuchBucket", Describe(stored));
+            }
+            if (c.Race == rCopiesAndDestinationBucketDelete && copied.Status == 200) {
+                EXPECT_EQ(204, SendSigned(port, "DELETE", target).Status);
+                EXPECT_EQ(204, SendSigned(port, "DELETE", "/" + other).Status);
+            }
+        }
+        break;
     }
+    case rStalledPutAndBucketDelete:
+    case rStalledPartAndBucketDelete: {
+        // The bucket holds no object: its DELETE takes it away with the body being received, and
+        // the other PUT finds no bucket.
+        const bool part = c.Race == rStalledPartAndBucketDelete;
+        const std::string announced(1000, 's');
+        std::string request = part ? SignedRequest(port, "PUT", ObjectPath("keyA"), "partNumber=2&uploadId=" + upload, {}, announced)
+                                   : SignedRequest(port, "PUT", ObjectPath("stalled"), "", {}, announced);
+        request.resize(request.size() - announced.size() + 10);
+        const int stalled = test::SendOnly(port, request);
+        // The server is receiving the body: its file is there.
+        EXPECT_TRUE(test::WaitUntil([&] { return !PartFiles(server.Data()).empty(); }, std::chrono::seconds(30)));
+        const TRawAnswer removed = SendSigned(port, "DELETE", std::string("/") + Bucket);
+        const TRawAnswer another = SendSigned(port, "PUT", ObjectPath("another"), "", {}, two);
+        EXPECT_EQ("204 / 404 NoSuchBucket", Describe(removed) + " / " + Describe(another)) << "answered while a body stalls";
+        close(stalled);
+        EXPECT_EQ("404 NoSuchBucket", Describe(part ? SendSigned(port, "GET", ObjectPath("keyA"), "uploadId=" + upload)
+                                                     : SendSigned(port, "GET", ObjectPath("stalled"))));
+        EXPECT_TRUE(test::WaitUntil([&] { return PartFiles(server.Data()).empty(); }, std::chrono::seconds(30)))
+            << "a stalled body's file stays";
+        break;
+    }
+    }
+    EXPECT_EQ(std::vector<std::string>{}, server.LeftOpen());
     EXPECT_EQ(0, server.Terminate());
 }
 
@@ -957,9 +1170,128 @@ INSTANTIATE_TEST_SUITE_P(, LocalS3ServerRaces,
                          ::testing::Values(TRaceCase{"CompleteAndPartOfIt", rCompleteAndPart},
                                            TRaceCase{"CompleteAndAbort", rCompleteAndAbort},
                                            TRaceCase{"BucketDeleteAndPutIntoIt", rBucketDeleteAndPut},
+                                           TRaceCase{"BucketDeleteAndPutBeingStored", rBucketDeleteAndPutBeingStored},
                                            TRaceCase{"CompleteOnAnotherKey", rCompleteOnAnotherKey},
-                                           TRaceCase{"PartOnAnotherKey", rPartOnAnotherKey}),
+                                           TRaceCase{"PartOnAnotherKey", rPartOnAnotherKey},
+                                           TRaceCase{"CopiesAndDeletesOfTheirSource", rCopiesAndSourceDelete},
+                                           TRaceCase{"CopiesAndDeletesOfTheirBucket", rCopiesAndDestinationBucketDelete},
+                                           TRaceCase{"CopiesAndDeletesOfWhatTheyMake", rCopiesAndDestinationDelete},
+                                           TRaceCase{"AStalledPutAndItsBucketsDelete", rStalledPutAndBucketDelete},
+                                           TRaceCase{"AStalledPartAndItsBucketsDelete", rStalledPartAndBucketDelete}),
                          [](const ::testing::TestParamInfo<TRaceCase>& info) { return std::string(info.param.What); });
+
+// Every request that opens an object's files or an upload's parts closes them however it ends: a
+// GET sent whole, in part, not at all (304, HEAD, a range past the end) or to a client gone after
+// its head; a copy stored, or refused after its source was opened (its bucket not there, a storage
+// class S3 does not have); a part, the parts listed, a Complete refused and one stored. After each,
+// the server holds no file of its data folder open but its lock file.
+TEST(LocalS3ServerOpenFiles, EveryRequestClosesWhatItOpenedHoweverItEnds) {
+    TTempFolder folder;
+    const std::string data = (fs::absolute(folder.Path()) / "data").string();
+    const auto server = StartOn(data);
+    const int port = server->Port();
+    const std::string body = "the source's body", large(32 << 20, 'l'), part = "a part of an upload";
+    ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("source"), "", {}, body).Status);
+    ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("large"), "", {}, large).Status);
+    std::string upload;
+    const struct {
+        const char* What;
+        std::function<TRawAnswer()> Send;
+        std::string Answer;  // as Describe or CopyOutcome gives it
+    } requests[] = {
+        {"a GET", [&] { return SendSigned(port, "GET", ObjectPath("source")); }, "200"},
+        {"a GET of a range", [&] { return SendSigned(port, "GET", ObjectPath("source"), "", {{"Range", "bytes=2-5"}}); }, "206"},
+        {"a GET of a range past the end", [&] { return SendSigned(port, "GET", ObjectPath("source"), "", {{"Range", "bytes=100-"}}); },
+         "416 InvalidRange"},
+        {"a GET of the ETag it has",
+         [&] { return SendSigned(port, "GET", ObjectPath("source"), "", {{"If-None-Match", "\"" + Md5Hex(body) + "\""}}); }, "304"},
+        {"a HEAD", [&] { return SendSigned(port, "HEAD", ObjectPath("large")); }, "200"},
+        {"a GET whose client goes after the head",
+         [&] {
+             const int fd = test::SendOnly(port, SignedRequest(port, "GET", ObjectPath("large")));
+             char head[4096];
+             TRawAnswer answer;
+             const ssize_t n = fd < 0 ? -1 : recv(fd, head, sizeof head, 0);
+             if (n > 9) answer.Status = std::atoi(head + 9);
+             if (fd >= 0) close(fd);
+             return answer;
+         },
+         "200"},
+        {"a REST copy", [&] { return test::ExchangeRaw(port, RestCopyRequest(port, "source", ObjectPath("copy"))); }, "200"},
+        {"a REST copy into a bucket not there",
+         [&] { return test::ExchangeRaw(port, RestCopyRequest(port, "source", "/velmora-none/copy")); }, "404 NoSuchBucket"},
+        {"a REST copy with a storage class S3 does not have",
+         [&] {
+             return test::ExchangeRaw(port, RestCopyRequest(port, "source", ObjectPath("copy"),
+                                                            {{"x-amz-metadata-directive", "REPLACE"}, {"x-amz-storage-class", "NONE"}}));
+         },
+         "400 InvalidStorageClass"},
+        {"a SOAP copy", [&] { return test::ExchangeRaw(port, SoapCopyRequest(Bucket, "source", Bucket, "copy")); }, "200"},
+        {"a SOAP copy into a bucket not there",
+         [&] { return test::ExchangeRaw(port, SoapCopyRequest(Bucket, "source", "velmora-none", "copy")); }, "Client.NoSuchBucket"},
+        {"a part",
+         [&] {
+             upload = UploadWithPart(port, "joined", part);
+             return SendSigned(port, "PUT", ObjectPath("joined"), "partNumber=2&uploadId=" + upload, {}, part);
+         },
+         "200"},
+        {"the parts listed", [&] { return SendSigned(port, "GET", ObjectPath("joined"), "uploadId=" + upload); }, "200"},
+        {"a Complete naming a part by another ETag",
+         [&] { return SendSigned(port, "POST", ObjectPath("joined"), "uploadId=" + upload, {}, Completion({{1, part}, {2, body}})); },
+         "400 InvalidPart"},
+        {"a Complete",
+         [&] { return SendSigned(port, "POST", ObjectPath("joined"), "uploadId=" + upload, {}, Completion({{1, part}, {2, part}})); },
+         "200"},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.What);
+        const TRawAnswer answer = request.Send();
+        EXPECT_EQ(request.Answer, CopyOutcome(answer)) << answer.Head << answer.Body;
+        EXPECT_EQ(std::vector<std::string>{}, LeftOpen(server->Pid(), data));
+    }
+    EXPECT_EQ(part + part, SendSigned(port, "GET", ObjectPath("joined")).Body);
+}
+
+// The hold a test may put on the server's requests is the test's alone, given on the command line
+// (--pause-file): the variable the server once took it from, which a run passes on to it, holds
+// nothing, whatever it names (a FIFO, a file naming a step); the file given is read as the server
+// reads its own, never waiting on a FIFO nor through a link. Each server stores a PUT, writes
+// nothing beside the file, and ends on TERM.
+struct TPauseCase {
+    const char* What;
+    bool Option;  // given on the command line, else in the environment
+    enum { kFifo, kNaming, kLinkToNaming } Kind;
+};
+
+class LocalS3ServerPauseFile : public ::testing::TestWithParam<TPauseCase> {};
+
+TEST_P(LocalS3ServerPauseFile, HoldsNothingTheTestDidNotAskFor) {
+    const TPauseCase& c = GetParam();
+    TTempFolder folder;
+    const std::string control = (fs::absolute(folder.Path()) / "pause").string();
+    const std::string naming = (fs::absolute(folder.Path()) / "naming").string();
+    TTempFolder::Write(naming, "put-received\n");
+    switch (c.Kind) {
+    case TPauseCase::kFifo: ASSERT_EQ(0, ::mkfifo(control.c_str(), 0600)); break;
+    case TPauseCase::kNaming: TTempFolder::Write(control, "put-received\n"); break;
+    case TPauseCase::kLinkToNaming: fs::create_symlink(naming, control); break;
+    }
+    auto server = c.Option ? StartOn(folder.File("data"), {"--pause-file", control})
+                           : StartOn(folder.File("data"), {}, {"VELMORA_S3SERVER_PAUSE=" + control});
+    const int port = server->Port();
+    EXPECT_EQ("200", Describe(SendSigned(port, "PUT", ObjectPath("keyA"), "", {}, "a body")));
+    EXPECT_EQ("a body", SendSigned(port, "GET", ObjectPath("keyA")).Body);
+    EXPECT_FALSE(fs::exists(control + ".paused"));
+    EXPECT_FALSE(fs::exists(control + ".reached"));
+    EXPECT_EQ(0, server->StopWithin(SIGTERM, std::chrono::seconds(30)));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocalS3ServerPauseFile,
+                         ::testing::Values(TPauseCase{"VariableNamingAFifo", false, TPauseCase::kFifo},
+                                           TPauseCase{"VariableNamingAFileThatNamesTheStep", false, TPauseCase::kNaming},
+                                           TPauseCase{"OptionNamingAFifo", true, TPauseCase::kFifo},
+                                           TPauseCase{"OptionNamingALinkToAFileThatNamesTheStep", true, TPauseCase::kLinkToNaming}),
+                         [](const ::testing::TestParamInfo<TPauseCase>& info) { return std::string(info.param.What); });
 
 // What may stand in the place of one of an object's files (a FIFO, a link to a file of the test's
 // own, a folder, an empty file): the object fails alone, at once and as S3 fails, never hanging a
@@ -998,8 +1330,8 @@ TEST_P(LocalS3ServerObjectFiles, OneStandingInFailsItsObjectAlone) {
     const auto get = [&](const std::string& method, const std::string& key) {
         return test::ExchangeRaw(port, SignedRequest(port, method, ObjectPath(key)), false, std::chrono::seconds(20));
     };
-    // More GETs than the server has threads for its files: none of them holds one.
-    for (int i = 0; i < 6; ++i) {
+    // More GETs than the server has threads for its files (16): none of them holds one.
+    for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE("GET " + std::to_string(i));
         const TRawAnswer answer = get("GET", "victim");
         EXPECT_EQ(c.Status, answer.Status) << answer.Head << answer.Body;

@@ -33,11 +33,22 @@ function parseRange(header) {
 
 // GET and HEAD of an object: 206 with the span a satisfiable range resolves to, 416 InvalidRange
 // with "Content-Range: bytes */SIZE" when no byte of the object is in it, 200 with the whole body
-// otherwise.
+// otherwise. The body opened is closed however the answer ends: sent (by Koa, once the answer is
+// done or its client gone), not sent (304, HEAD), or failed before it was handed over.
 async function getObject(ctx) {
   const key = ctx.params.key;
   const object = await ctx.store.getObject(ctx.params.bucket, key, { range: parseRange(ctx.get('range')) });
   if (!object) throw new S3Error('NoSuchKey', 'The specified key does not exist.', { Key: key });
+  let sent = false;
+  try {
+    sent = answerObject(ctx, object);
+  } finally {
+    if (!sent && object.content) object.content.destroy();
+  }
+}
+
+// The answer to a GET or HEAD of Object: whether its content was handed over as the body.
+function answerObject(ctx, object) {
   if (object.range && !object.content) {
     // Answered here: s3rver's error answers drop every header but S3's own.
     ctx.status = 416;
@@ -45,15 +56,14 @@ async function getObject(ctx) {
     ctx.type = 'application/xml';
     ctx.body = new S3Error('InvalidRange', 'The requested range is not satisfiable',
       { RangeRequested: ctx.get('range'), ActualObjectSize: object.size }).toXML();
-    return;
+    return false;
   }
   const noneMatch = ctx.headers['if-none-match'];
   const modifiedSince = ctx.headers['if-modified-since'];
   if ((noneMatch && (noneMatch === object.metadata['etag'] || noneMatch === '*')) ||
       new Date(modifiedSince) >= object.lastModifiedDate) {
-    object.content.destroy();
     ctx.status = 304;
-    return;
+    return false;
   }
   ctx.set('Accept-Ranges', 'bytes');
   for (const header of Object.keys(object.metadata)) ctx.set(capitalizeHeader(header), object.metadata[header]);
@@ -65,8 +75,9 @@ async function getObject(ctx) {
     ctx.length = object.size;
     ctx.status = 200;
   }
-  if (ctx.method === 'HEAD') object.content.destroy();
-  else ctx.body = object.content;
+  if (ctx.method === 'HEAD') return false;
+  ctx.body = object.content;
+  return true;
 }
 
 // The bucket and key a path-style path names, each decoded once, as s3rver's routes decode them

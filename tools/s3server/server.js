@@ -9,10 +9,15 @@
 //
 //   node server.js [--port N] [--directory DIR] [--bucket NAME]... [--keys-file FILE]
 //                  [--page-size N] [--log FILE] [--no-next-marker] [--soap-path /soap]
+//                  [--pause-file FILE]
 //
 // Keys come from a keys file readable by its owner alone (--keys-file), or from the environment:
 // VELMORA_S3SERVER_KEYS="ACCESSKEY:SECRET[,ACCESSKEY:SECRET]"; never from the command line.
 // Prints "listening on http://127.0.0.1:PORT" once it accepts requests.
+
+// The store's steps on the disk go through Node's thread pool, several at once (a version's flushes
+// together): more threads than Node's four, set before the pool starts.
+process.env.UV_THREADPOOL_SIZE = process.env.UV_THREADPOOL_SIZE || '16';
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -26,6 +31,7 @@ const { holdDataFolder } = require('./folderlock');
 const { newBucketNameProblem } = require('./bucketname');
 const { SafeStore, byteCompare, validBucketName } = require('./store');
 const { installOperations, integerParameter } = require('./operations');
+const { pauseFile } = require('./pause');
 const { signedSubresource, unservedSubresource } = require('./subresources');
 const { xmlCarries, xmlEscape } = require('./xml');
 
@@ -49,6 +55,7 @@ options:
   --page-size N       listing page size (default 1000)
   --no-next-marker    listings leave NextMarker out
   --soap-path PATH    where SOAP requests are posted (default /soap)
+  --pause-file FILE   for tests only: holds requests at the steps FILE names (tools/s3server/pause.js)
   --help              this text
 environment:
   VELMORA_S3SERVER_KEYS   ACCESSKEY:SECRET[,ACCESSKEY:SECRET] when no --keys-file is given
@@ -62,7 +69,7 @@ class UsageError extends Error {}
 
 function parseArgs(argv) {
   const opts = { port: 0, directory: '', buckets: [], pageSize: 1000, log: '',
-    nextMarker: true, soapPath: '/soap', keysFile: '', help: false };
+    nextMarker: true, soapPath: '/soap', keysFile: '', pauseFile: '', help: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -78,6 +85,7 @@ function parseArgs(argv) {
       case '--no-next-marker': opts.nextMarker = false; break;
       case '--soap-path': opts.soapPath = value(); break;
       case '--keys-file': opts.keysFile = value(); break;
+      case '--pause-file': opts.pauseFile = value(); break;
       case '--help': opts.help = true; break;
       default: throw new UsageError(`unknown option ${a}`);
     }
@@ -448,9 +456,17 @@ async function soapCopyObject(store, p, str) {
     if (!(await store.getBucket(b))) throw new SoapFault('Client.NoSuchBucket', 'The specified bucket does not exist');
   }
   if (!(await store.existsObject(sb, sk))) throw new SoapFault('Client.NoSuchKey', 'The specified key does not exist.');
-  const meta = await store.copyObject(sb, sk, db, dk, null);
-  const copied = await store.getMetadata(db, dk);
-  const modified = new Date((copied && copied['last-modified']) || Date.now());
+  let meta;
+  try {
+    meta = await store.copyObject(sb, sk, db, dk, null);
+  } catch (err) {
+    // The source deleted since it was found, or the destination's bucket.
+    if (err.code === 'NoSuchKey') throw new SoapFault('Client.NoSuchKey', 'The specified key does not exist.');
+    if (err.code === 'NoSuchBucket') throw new SoapFault('Client.NoSuchBucket', 'The specified bucket does not exist');
+    throw err;
+  }
+  // As stored: a request that changed the copy since answers for itself.
+  const modified = new Date(meta['last-modified']);
   return `<CopyObjectResponse xmlns="${SOAP_NS}"><CopyObjectResult>` +
     `<LastModified>${modified.toISOString()}</LastModified><ETag>${xmlEscape((meta && meta.etag) || '')}</ETag>` +
     '</CopyObjectResult></CopyObjectResponse>';
@@ -511,6 +527,7 @@ async function main() {
     return;
   }
   const keys = loadKeys(opts.keysFile);
+  pauseFile(opts.pauseFile);
   const directory = opts.directory || fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-s3-'));
   try {
     fs.mkdirSync(directory, { recursive: true });

@@ -172,17 +172,6 @@ async function flush(file) {
   }
 }
 
-// Writes Data into a new file, on the disk before it is closed.
-async function writeFlushed(file, data) {
-  const fd = await fs.open(file, 'wx');
-  try {
-    await fs.writeFile(fd, data);
-    if (FLUSH) await fs.fsync(fd);
-  } finally {
-    await fs.close(fd);
-  }
-}
-
 // One of an object's files that is not a regular file of its own (a FIFO, a link, a folder): the
 // object cannot be served, and fails alone.
 function notRegular(file) {
@@ -541,10 +530,10 @@ class SafeStore extends FilesystemStore {
 
   // Receives a body into a file of its own beside Target; resolves with that file's name, the size
   // and the MD5 once all that Content-Length announced has arrived and the body has each digest its
-  // request gave (Content-MD5, x-amz-checksum-*). A body that ends short, or whose client went away,
-  // is refused with IncompleteBody, one whose digest differs with BadDigest, one the disk cannot
-  // take with InternalError, and leaves nothing.
-  async receiveWhole(content, target) {
+  // request gave (Content-MD5, x-amz-checksum-*), the file flushed to the disk when Flushed. A body
+  // that ends short, or whose client went away, is refused with IncompleteBody, one whose digest
+  // differs with BadDigest, one the disk cannot take with InternalError, and leaves nothing.
+  async receiveWhole(content, target, { flushed = false } = {}) {
     const request = content instanceof http.IncomingMessage ? content : null;
     const digests = request ? announcedDigests(request.headers) : [];
     const partPath = `${target}.part-${crypto.randomBytes(4).toString('hex')}${this.runTag}`;
@@ -561,23 +550,18 @@ class SafeStore extends FilesystemStore {
     const source = Buffer.isBuffer(content) ? [content] : content;
     const incomplete = () => new S3Error('IncompleteBody',
       'You did not provide the number of bytes specified by the Content-Length HTTP header');
-    const file = fs.createWriteStream(partPath);
+    // Flushed as it is closed, with no other opening of it.
+    const file = fs.createWriteStream(partPath, { flush: FLUSH && flushed });
     // The file's own failure, not the request's that the pipeline passes on to it.
     let writeError = null;
     file.on('error', err => {
-      if (['open', 'write', 'close'].includes(err.syscall)) writeError = err;
+      if (['open', 'write', 'fsync', 'close'].includes(err.syscall)) writeError = err;
     });
     try {
       await pipeline(source, count, file);
       const announced = request && request.headers['content-length'];
       if (request && (!request.complete || (announced !== undefined && size !== Number(announced)))) throw incomplete();
       checkDigests(digests);
-      try {
-        await flush(partPath);
-      } catch (err) {
-        writeError = err;
-        throw err;
-      }
     } catch (err) {
       await fs.remove(partPath).catch(() => {});  // what stays is removed at the next start
       // The server's own failure (a full disk, a file too large) is no fault of the client's
@@ -595,58 +579,96 @@ class SafeStore extends FilesystemStore {
   // A failure before that rename leaves the stored object as it was and is the server's
   // (InternalError); after it the new version stands, in the index too, and its files are moved
   // into place and its folder removed (by the next step on the object, or the next start, should
-  // that be cut short). Upload names the multipart upload the version completes, which goes with it.
+  // that be cut short). The body is received before the bucket is held, so that a client slow to
+  // send it holds up no other write into the bucket nor its delete: the hold covers the commit. A
+  // bucket not there is NoSuchBucket before the body is taken, or once it has been, if the bucket
+  // was deleted meanwhile (with the body). Resolves with the version's size, MD5 and time.
   async putObject(object) {
-    return this.intoBucket(object.bucket, () => this.writeObject(object));
-  }
-
-  // PutObject's work, in a bucket held.
-  async writeObject(object, upload = '') {
     const { bucket, key } = object;
-    const objectPath = this.getResourcePath(bucket, key, 'object');
-    const { partPath, size, md5 } = await this.receiveWhole(object.content, objectPath);
-    await pauseAt('put-received');
+    if (!(await this.getBucket(bucket))) throw noSuchBucket(bucket);
+    let received;
     try {
-      await this.withObject(bucket, key, async () => {
-        const folder = await this.stage(bucket, key, { partPath, md5, metadata: object.metadata, upload });
-        this.remember(bucket, key);
-        try {
-          this.finishVersion(bucket, folder);
-        } catch (err) {
-          this.unfinished.set(`${bucket}/${key}`, folder);
-        }
-      });
-    } finally {
-      await fs.remove(partPath).catch(() => {});  // what stays is removed at the next start
+      received = await this.receiveWhole(object.content, this.getResourcePath(bucket, key, 'object'));
+    } catch (err) {
+      if (!(await this.getBucket(bucket))) throw noSuchBucket(bucket);
+      throw err;
     }
-    return { size, md5 };
+    try {
+      await pauseAt('put-received');
+      return await this.intoBucket(bucket, () => this.storeVersion(object, received));
+    } finally {
+      await fs.remove(received.partPath).catch(() => {});  // what stays is removed at the next start
+    }
   }
 
-  // Writes a version of Key into a folder of its own and commits it; resolves with the committed
-  // folder. On any failure the folder is removed and nothing has changed.
-  async stage(bucket, key, { partPath, md5, metadata, upload }) {
-    const folder = this.getResourcePath(bucket, key, `staged-${crypto.randomBytes(4).toString('hex')}${this.runTag}`);
+  // PutObject's work for a body that is not a client's (a Complete's parts), in a bucket held.
+  async writeObject(object, upload = '') {
+    const received = await this.receiveWhole(object.content, this.getResourcePath(object.bucket, object.key, 'object'));
+    try {
+      await pauseAt('put-received');
+      return await this.storeVersion(object, received, upload);
+    } finally {
+      await fs.remove(received.partPath).catch(() => {});  // what stays is removed at the next start
+    }
+  }
+
+  // Makes Received (receiveWhole's) the version of Object that stands, in a bucket held: staged
+  // beside the object's files, committed under the object's lock, the commit flushed before it is
+  // answered. Upload names the multipart upload the version completes, which goes with it.
+  async storeVersion(object, { partPath, size, md5 }, upload = '') {
+    const { bucket, key } = object;
+    const { folder, modified } = await this.stage(bucket, key, { partPath, md5, metadata: object.metadata, upload });
     const committed = this.getResourcePath(bucket, key, 'committed');
     try {
-      await fs.mkdir(folder);
-      await fs.rename(partPath, path.join(folder, 'object'));
-      await writeFlushed(path.join(folder, 'object.md5'), md5);
-      await writeFlushed(path.join(folder, 'metadata.json'), JSON.stringify(storedMetadata(metadata), null, 2));
-      await writeFlushed(path.join(folder, 'key'), key);
-      if (upload) await writeFlushed(path.join(folder, 'upload'), upload);
-      // Every file of the version is on the disk before the rename that commits it.
-      await flush(folder);
-      await fs.rename(folder, committed);
+      await pauseAt('version-staged');
+      await this.withObject(bucket, key, async () => {
+        try {
+          await fs.rename(folder, committed);
+        } catch (err) {
+          throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
+        }
+        this.remember(bucket, key);
+        try {
+          this.finishVersion(bucket, committed);
+        } catch (err) {
+          this.unfinished.set(`${bucket}/${key}`, committed);
+        }
+      });
     } catch (err) {
       await fs.remove(folder).catch(() => {});  // else removed at the next start
-      throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
+      throw err;
     }
     // The commit itself: should the flush fail, the version stands all the same (it is served
     // from here on), and a restart finds it whole if the rename was kept.
     await flush(path.dirname(committed)).catch(err => {
       process.stderr.write(`s3server: the folder of the bucket ${bucket} cannot be flushed (${err.code || err.message})\n`);
     });
-    return committed;
+    return { size, md5, modified };
+  }
+
+  // Writes a version of Key into a folder of its own, every file of it and the folder's names on
+  // the disk before the rename that will commit it; resolves with the folder and the body's time.
+  // The flushes are made together, so that the disk has one wait for them all rather than one each
+  // (the files are made first, so that the folder's flush holds their names). On any failure the
+  // folder is removed and nothing has changed (InternalError).
+  async stage(bucket, key, { partPath, md5, metadata, upload }) {
+    const folder = this.getResourcePath(bucket, key, `staged-${crypto.randomBytes(4).toString('hex')}${this.runTag}`);
+    const files = [['object.md5', md5], ['metadata.json', JSON.stringify(storedMetadata(metadata), null, 2)], ['key', key]];
+    if (upload) files.push(['upload', upload]);
+    try {
+      await fs.mkdir(folder);
+      await fs.rename(partPath, path.join(folder, 'object'));
+      await Promise.all(files.map(([name, data]) => fs.writeFile(path.join(folder, name), data, { flag: 'wx' })));
+      const [stat] = await Promise.all([
+        fs.stat(path.join(folder, 'object')),
+        flush(folder),
+        ...['object', ...files.map(([name]) => name)].map(name => flush(path.join(folder, name))),
+      ]);
+      return { folder, modified: stat.mtime };
+    } catch (err) {
+      await fs.remove(folder).catch(() => {});  // else removed at the next start
+      throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
+    }
   }
 
   // An object stands while its body and its key are there; an object's metadata is read alone among
@@ -752,17 +774,24 @@ class SafeStore extends FilesystemStore {
     return object;
   }
 
+  // Through the whole-object path, from the source as it was when the copy began (NoSuchKey when
+  // it is gone by then), its body closed however the copy ends. Resolves with the metadata of the
+  // copy as stored, which a request deleting it meanwhile does not change.
   async copyObject(srcBucket, srcKey, destBucket, destKey, replacementMetadata) {
-    // Through the whole-object path, from the source as it was when the copy began.
     const source = await this.getObject(srcBucket, srcKey);
-    if (!source) {
-      const err = new Error(`no object ${JSON.stringify(srcKey)}`);
-      err.code = 'ENOENT';
-      throw err;
+    if (!source) throw new S3Error('NoSuchKey', 'The specified key does not exist.', { Key: srcKey });
+    try {
+      const copy = new S3Object(destBucket, destKey, source.content || Buffer.alloc(0), replacementMetadata || source.metadata);
+      const { size, md5, modified } = await this.putObject(copy);
+      return {
+        ...storedMetadata(copy.metadata),
+        etag: JSON.stringify(md5),
+        'last-modified': modified.toUTCString(),
+        'content-length': size,
+      };
+    } finally {
+      if (source.content) source.content.destroy();
     }
-    const metadata = replacementMetadata || source.metadata;
-    await this.putObject(new S3Object(destBucket, destKey, source.content || Buffer.alloc(0), metadata));
-    return this.getMetadata(destBucket, destKey);
   }
 
   // The folder of an upload that was initiated and is not complete (of Key, when given); anything
@@ -840,30 +869,38 @@ class SafeStore extends FilesystemStore {
       (a.uploadId < b.uploadId ? -1 : 1));
   }
 
-  // A part is kept only whole: one cut short leaves the part uploaded before it, if any. It goes
-  // into place between the steps on its upload, so a Complete joins the parts it checked.
+  // A part is kept only whole: one cut short leaves the part uploaded before it, if any. Its body is
+  // received, and flushed, before the bucket is held (as a PUT's); it goes into place between the
+  // steps on its upload, so a Complete joins the parts it checked.
   async putPart(bucket, key, uploadId, partNumber, content) {
-    return this.intoBucket(bucket, async () => {
-      const uploadDir = await this.uploadFolder(bucket, uploadId, key);
-      if (!/^[0-9]+$/.test(String(partNumber)) || Number(partNumber) < 1 || Number(partNumber) > 10000) {
-        throw new S3Error('InvalidArgument', 'Part number must be an integer between 1 and 10000, inclusive',
-          { ArgumentName: 'partNumber', ArgumentValue: String(partNumber) });
-      }
-      const partPath = path.join(uploadDir, String(Number(partNumber)));
-      const received = await this.receiveWhole(content, partPath);
-      try {
-        await this.uploads.run(`${bucket}/${uploadId}`, async () => {
-          // An upload aborted or completed while the part was on its way is NoSuchUpload.
-          await this.uploadFolder(bucket, uploadId, key);
-          await fs.rename(received.partPath, partPath);
-          await flush(uploadDir).catch(() => {});  // the part stands; a restart may lose it, as its upload's leftovers
-        });
-      } catch (err) {
-        await fs.remove(received.partPath).catch(() => {});
-        throw err;
-      }
-      return { size: received.size, md5: received.md5 };
-    });
+    if (!(await this.getBucket(bucket))) throw noSuchBucket(bucket);
+    const uploadDir = await this.uploadFolder(bucket, uploadId, key);
+    if (!/^[0-9]+$/.test(String(partNumber)) || Number(partNumber) < 1 || Number(partNumber) > 10000) {
+      throw new S3Error('InvalidArgument', 'Part number must be an integer between 1 and 10000, inclusive',
+        { ArgumentName: 'partNumber', ArgumentValue: String(partNumber) });
+    }
+    const partPath = path.join(uploadDir, String(Number(partNumber)));
+    let received;
+    try {
+      received = await this.receiveWhole(content, partPath, { flushed: true });
+    } catch (err) {
+      // The upload, or its bucket, gone meanwhile with the part's file.
+      if (!(await this.getBucket(bucket))) throw noSuchBucket(bucket);
+      await this.uploadFolder(bucket, uploadId, key);
+      throw err;
+    }
+    try {
+      await this.intoBucket(bucket, () => this.uploads.run(`${bucket}/${uploadId}`, async () => {
+        // An upload aborted or completed while the part was on its way is NoSuchUpload.
+        await this.uploadFolder(bucket, uploadId, key);
+        await fs.rename(received.partPath, partPath);
+      }));
+    } catch (err) {
+      await fs.remove(received.partPath).catch(() => {});
+      throw err;
+    }
+    await flush(uploadDir).catch(() => {});  // the part stands; a restart may lose it, as its upload's leftovers
+    return { size: received.size, md5: received.md5 };
   }
 
   // A Complete names each part by its number, in ascending order, and by the ETag its upload was
