@@ -932,14 +932,22 @@ public:
     // On the case's file system: the person opens the working revision and edits its cached file.
     void Begin() {
         const TJournal journal = std::get<TJournal>(GetParam());
+        // The side files go once this host has ended; the next step is a new host's.
+        const bool restarted = journal == TJournal::SideFilesRemoved;
         test::PrepareJournal(journal, JournalOf(WorkspaceGUID));
         Cached = Opened(Working);
         ASSERT_NE("", Cached);
-        test::ChangeJournal(journal, JournalOf(WorkspaceGUID), Working);
+        if (!restarted) test::ChangeJournal(journal, JournalOf(WorkspaceGUID), Working);
         if (HasFatalFailure()) return;
         // A journal that cannot be written is said once, however often the cache meets it.
         EXPECT_EQ(Opened(Working), Cached);
         EXPECT_EQ(journal == TJournal::Unwritable ? 1 : 0, JournalNotices()) << ::testing::PrintToString(Told());
+        if (restarted) {
+            const std::string journalFile = JournalOf(WorkspaceGUID);
+            FreeFileCacheManager();
+            test::ChangeJournal(journal, journalFile, Working);
+            if (HasFatalFailure()) return;
+        }
         if (std::get<TEdit>(GetParam()) == TEdit::None) return;
         struct stat before {};
         ASSERT_EQ(0, ::lstat(Cached.c_str(), &before));
@@ -1380,7 +1388,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, EditedCopyTest,
 
 // The journal's columns cross the ways on the local file system.
 const TJournal JournalColumns[] = {TJournal::Missing,       TJournal::Cut,          TJournal::Unwritable,
-                                   TJournal::AnotherDevice, TJournal::AnotherInode, TJournal::ChangeTimeMoved};
+                                   TJournal::AnotherDevice, TJournal::AnotherInode, TJournal::ChangeTimeMoved,
+                                   TJournal::SideFilesRemoved};
 
 INSTANTIATE_TEST_SUITE_P(Journal, EditedCopyTest,
                          ::testing::Combine(::testing::ValuesIn(EditedCopyWays),
