@@ -16,9 +16,9 @@
 // holds the very bytes placed over it: it is kept aside, never deleted. A date says nothing: a
 // journal removed while no host ran leaves a cache that looks like one that never had one, and
 // `touch -r` gives an edit the copy's date. What a host noted and the journal lost is written
-// again at its next reading under the index's lock; a reading without the lock writes nothing,
-// since a line another host appends under the lock meanwhile would be lost to a compaction's
-// rename. A journal that cannot be written (a folder or a FIFO at its name) is said once.
+// again under the index's lock, taken for that when the host is not holding it; a reading without
+// the lock writes nothing, since a line another host appends under the lock meanwhile would be
+// lost to a compaction's rename. A journal that cannot be written (a folder or a FIFO at its name) is said once.
 // A compaction writes the journal anew
 // under "GUID.xml.own-copies.PID-HOST.XXXXXX" (HOST: eight hexadecimal digits of the machine's
 // name) before it takes the journal's name; what one killed meanwhile left is removed by the next
@@ -74,6 +74,8 @@ public:
     // Reads the journal again when it changed since this one last read or wrote it. MayWrite (the
     // index's lock is held): what this host noted and the journal does not hold is appended.
     void Sync(bool MayWrite);
+    // Whether this host knows lines the journal lost, which the next Sync(true) writes.
+    bool HasUnwritten() const { return !FUnwritten.empty(); }
     // Why the journal could not be written, the first time it could not; then empty.
     std::string TakeFailure();
     // The identity known for the revision; null when the journal knows nothing of it.

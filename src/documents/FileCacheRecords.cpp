@@ -286,6 +286,12 @@ void TWorkspaceFileCacheRecords::Lock() {
 void TWorkspaceFileCacheRecords::SyncWithJournal() {
     Sync();
     SyncCopies();
+    // Lines the journal lost that this host knows go back at once, so other hosts know those
+    // copies too; under the lock, taken for that alone (Lock reads again and writes them).
+    if (FLockDepth == 0 && Copies().HasUnwritten()) {
+        Lock();
+        Unlock();
+    }
 }
 
 bool TWorkspaceFileCacheRecords::KeepLock() {

@@ -135,9 +135,9 @@ public:
     // host recorded a newer object time for the revision since this list knew it: a version is
     // never recorded over a newer one another host recorded meanwhile.
     void Sync();
-    // The same, and the copies' journal read again; under the lock, the lines it lost that this
-    // host knows are written back: the cache's copies stay known to every host from the next
-    // locked change on. Without the lock nothing is written.
+    // The same, and the copies' journal read again; the lines it lost that this host knows are
+    // written back under the lock (taken for that when not held): the cache's copies stay known to
+    // every host from the next request on. The journal is never written without the lock.
     void SyncWithJournal();
     // The cache folder + the workspace GUID made safe + ".xml".
     std::string GetIndexFileName() const;

@@ -190,9 +190,9 @@ TEST_F(FileCacheManagerTest, ARequestOfACurrentCopyTakesNoLockAndSeesAnotherHost
 }
 
 // A line another host appends to the copies' journal under the index's lock while this host's
-// unforced request of a current copy runs is kept: that request only reads the journal. The lines
-// the journal lost that this host knows (its own copy's here) are written back at its next change
-// under the lock, never by a compaction of its own without it.
+// unforced request of a current copy runs is kept: the lines the journal lost that this host knows
+// (its own copy's here) are written back under the lock, on the journal as it is then, never by a
+// compaction of its own without it.
 TEST_F(FileCacheManagerTest, ALineAnotherHostAppendsWhileARequestOfACurrentCopyRunsIsKept) {
     StoreObject(RevisionB, "bytes");
     TFileCacheManager cache;
@@ -235,23 +235,14 @@ TEST_F(FileCacheManagerTest, ALineAnotherHostAppendsWhileARequestOfACurrentCopyR
         why);
     if (!ran) GTEST_SKIP() << why;
     ASSERT_TRUE(appended) << "the request did not read the journal";
-    {
-        auto fresh = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
-        const TFileCacheRecord* record = fresh->FindRecord("{Theirs}");
-        ASSERT_NE(nullptr, record);
-        EXPECT_TRUE(fresh->IsOwnCopy(*record, theirs)) << TTempFolder::Read(journal);
-    }
-    // This host's next change under the lock writes its copy's line back.
-    TWorkspaceFileCacheRecords* mine = cache.GetWorkspaceRecords(WorkspaceGUID);
-    mine->Lock();
-    mine->Unlock();
+    // Both lines are there for a host reading the disk afresh: theirs, and this host's written back.
     auto fresh = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
-    const TFileCacheRecord* record = fresh->FindRecord(RevisionB);
-    ASSERT_NE(nullptr, record);
-    EXPECT_TRUE(fresh->IsOwnCopy(*record, path)) << TTempFolder::Read(journal);
     const TFileCacheRecord* other = fresh->FindRecord("{Theirs}");
     ASSERT_NE(nullptr, other);
     EXPECT_TRUE(fresh->IsOwnCopy(*other, theirs)) << TTempFolder::Read(journal);
+    const TFileCacheRecord* record = fresh->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_TRUE(fresh->IsOwnCopy(*record, path)) << TTempFolder::Read(journal);
 }
 
 // The copy goes along to the revision's new place, without a download.

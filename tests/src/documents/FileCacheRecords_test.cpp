@@ -633,11 +633,14 @@ TEST_F(FileCacheRecordsTest, ALockFileThatGoesWhileHeldLosesNoHostsRecord) {
         // A has checked that no newer version of R1 is recorded and is about to put its copy at
         // R1's place; B stores and records a newer version of R1 there meanwhile.
         bool BeforeTheExchange = false;
+        // A's saves are held (the transactions engine handling an answer) until its hold ends.
+        bool SavesHeld = false;
     } rows[] = {
         {"RemovedAndTheOtherHostComesAfter", false, false},
         {"ReplacedAndTheOtherHostComesAfter", true, false},
         {"RemovedWhileTheOtherHostWaitsForIt", false, true},
         {"RemovedBetweenTheNewerVersionCheckAndTheExchange", false, false, true},
+        {"RemovedBetweenTheNewerVersionCheckAndTheExchangeWhileSavesAreHeld", false, false, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -654,6 +657,7 @@ TEST_F(FileCacheRecordsTest, ALockFileThatGoesWhileHeldLosesNoHostsRecord) {
             const auto versionOf = [&](TDateTime Modified) {
                 return Modified == Day + 2 ? "version 2" : Modified == Day + 3 ? "version 3" : "another version";
             };
+            if (row.SavesHeld) a->HoldSaves(true);
             a->Lock();
             EXPECT_FALSE(a->KeepLock());
             EXPECT_EQ(0, a->GetLastModified("{R1}")) << "nothing newer recorded";
@@ -664,6 +668,7 @@ TEST_F(FileCacheRecordsTest, ALockFileThatGoesWhileHeldLosesNoHostsRecord) {
             CachedFile("Main WS/a.pdf", versionOf(Day + 2), Day + 2);
             a->RecordFile("{R1}", first, Day + 2);
             a->Unlock();
+            if (row.SavesHeld) a->HoldSaves(false);
             auto disk = Reloaded();
             const TFileCacheRecord* record = disk->FindRecord("{R1}");
             ASSERT_NE(nullptr, record);
