@@ -25,8 +25,13 @@ bool SameTimeStamp(const timespec& A, const timespec& B) { return A.tv_sec == B.
 
 // FNV-1a over the file's bytes.
 bool DigestOf(const std::string& Path, uint64_t& Digest) {
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never waiting on a FIFO that came in the file's place since it was looked at.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    if (struct stat st {}; ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     uint64_t hash = 1469598103934665603ull;
     std::vector<unsigned char> buffer(1 << 16);
     ssize_t got = 0;
@@ -170,8 +175,8 @@ bool SameContents(const struct stat& Before, const std::string& Path) {
 }
 
 bool SameBytes(const std::string& Path, const std::string& Other) {
-    const int a = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const int b = ::open(Other.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int a = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int b = ::open(Other.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat sa {}, sb {};
     bool same = a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) &&
                 S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;

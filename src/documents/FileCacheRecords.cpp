@@ -242,11 +242,12 @@ bool TWorkspaceFileCacheRecords::TakeLockFile() {
     // A lock file removed or replaced while this host waited for it locks nothing: another host
     // that came meanwhile holds the file now at the name. Locked again there.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        FLockFile = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Never waiting at the open on a FIFO at the name (flock still waits for the lock).
+        FLockFile = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         // Another user's lock file (the cache is the machine's) is locked as well through a handle
         // that only reads it.
         if (FLockFile < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-            FLockFile = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            FLockFile = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (FLockFile < 0) return false;
         int result;
         while ((result = ::flock(FLockFile, LOCK_EX)) != 0 && errno == EINTR) {
