@@ -18,8 +18,8 @@
 // `touch -r` gives an edit the copy's date. What a host noted and the journal lost is written
 // again under the index's lock, taken for that when the host is not holding it; a reading without
 // the lock writes nothing, since a line another host appends under the lock meanwhile would be
-// lost to a compaction's rename. A journal that cannot be written (a folder or a FIFO at its name) is said once.
-// A compaction writes the journal anew
+// lost to a compaction's rename. A journal that cannot be written (a folder or a FIFO at its
+// name, which is never waited on) is said once. A compaction writes the journal anew
 // under "GUID.xml.own-copies.PID-HOST.XXXXXX" (HOST: eight hexadecimal digits of the machine's
 // name) before it takes the journal's name; what one killed meanwhile left is removed by the next
 // compaction on this machine once its process has ended.
