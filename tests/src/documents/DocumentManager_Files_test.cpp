@@ -868,6 +868,52 @@ TEST_F(DocumentFilesTest, AFetchWithNoRoomForItsPartFileIsSaidOnceAndNotTriedAtE
     EXPECT_EQ(shown + 1, User.Shown.size());
 }
 
+// A host holds the index's lock and has checked that no newer version of the revision is recorded
+// when the lock file goes; before its copy takes the place, another host stores and records a newer
+// version and puts its copy there. The older copy is never served under the newer record: a host
+// reading the disk afresh fetches the version its record names.
+TEST_F(DocumentFilesTest, ANewerVersionRecordedWhileTheLockFileWentBeforeTheExchangeIsNotServedOverAnOlderCopy) {
+    StoreObject(Working, "version 1");
+    DateStoredObject(Server.BucketFolder(), "version 1", std::chrono::minutes(-3));
+    TFileCacheManager a;
+    std::string error, path;
+    ASSERT_TRUE(a.GetCachedFile(false, Revision(Working).Get(), Workspace().Get(), error, path)) << error;
+    const TDateTime known = a.GetLastModified(Revision(Working).Get(), Workspace().Get());
+    const std::string lockFile = a.GetWorkspaceRecords(WorkspaceGUID)->GetIndexFileName() + ".lock";
+    // A's copy of a version stored a minute after the first, fetched into a file beside the place.
+    const std::string part = ExtractFilePath(path) + "fetched by A";
+    TTempFolder::Write(part, "version 2");
+    bool meanwhile = false;
+    std::string why;
+    const bool ran = test::RunAnsweringCalls(
+        {__NR_renameat2},
+        [&] {
+            std::string placed, placeError;
+            bool older = false;
+            a.PlaceFile(Revision(Working).Get(), Workspace().Get(), part, known + 1.0 / 1440, false, placed,
+                        placeError, &known, &older);
+        },
+        [&](const seccomp_notif& asked) {
+            if (meanwhile || !(asked.data.args[4] & RENAME_EXCHANGE)) return 0;
+            meanwhile = true;
+            EXPECT_EQ(0, ::unlink(lockFile.c_str()));
+            StoreObject(Working, "version 3");
+            TFileCacheManager b;
+            std::string bError, bPath;
+            EXPECT_TRUE(b.GetCachedFile(true, Revision(Working).Get(), Workspace().Get(), bError, bPath)) << bError;
+            EXPECT_EQ(path, bPath);
+            return 0;
+        },
+        why);
+    if (!ran) GTEST_SKIP() << why;
+    ASSERT_TRUE(meanwhile) << "A's copy took the place without an exchange";
+    TFileCacheManager next;
+    std::string got;
+    ASSERT_TRUE(next.GetCachedFile(false, Revision(Working).Get(), Workspace().Get(), error, got)) << error;
+    EXPECT_EQ("version 3", TTempFolder::Read(got));
+    EXPECT_EQ(FetchObject(std::string(KeyPrefix) + "/" + Working), TTempFolder::Read(got));
+}
+
 class EditedCopyTest;
 
 // A way the cache meets the working revision's cached file, which the person edited and never
