@@ -1,6 +1,7 @@
 #include "src/documents/FileCacheCopies.h"
 
 #include "platform/rtl/PartFiles.h"
+#include "platform/rtl/Streams.h"
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -24,8 +25,13 @@ bool SameTimeStamp(const timespec& A, const timespec& B) { return A.tv_sec == B.
 
 // FNV-1a over the file's bytes.
 bool DigestOf(const std::string& Path, uint64_t& Digest) {
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never waiting on a FIFO that came in the file's place since it was looked at.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    if (struct stat st {}; ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     uint64_t hash = 1469598103934665603ull;
     std::vector<unsigned char> buffer(1 << 16);
     ssize_t got = 0;
@@ -41,13 +47,13 @@ namespace {
 // A change time of whole seconds: the file system may keep no finer one.
 bool Coarse(const timespec& Time) { return Time.tv_nsec == 0; }
 
-// The file's attributes as the file system holds them now, not as a cache of them (FUSE's, a
-// network client's) still has them from before the last change.
-bool StatAsItStands(const std::string& Path, struct stat& St) {
+}  // namespace
+
+bool StatAsItStands(const std::string& Path, struct stat& St, bool FollowLinks) {
     struct statx sx {};
-    if (::statx(AT_FDCWD, Path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+    if (::statx(AT_FDCWD, Path.c_str(), (FollowLinks ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_FORCE_SYNC,
                 STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx) != 0)
-        return errno == ENOSYS && ::lstat(Path.c_str(), &St) == 0;
+        return errno == ENOSYS && (FollowLinks ? ::stat(Path.c_str(), &St) : ::lstat(Path.c_str(), &St)) == 0;
     St = {};
     St.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     St.st_ino = ino_t(sx.stx_ino);
@@ -59,6 +65,8 @@ bool StatAsItStands(const std::string& Path, struct stat& St) {
     St.st_ctim.tv_nsec = long(sx.stx_ctime.tv_nsec);
     return true;
 }
+
+namespace {
 
 bool SameStat(const struct stat& A, const struct stat& B) {
     return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size &&
@@ -167,8 +175,8 @@ bool SameContents(const struct stat& Before, const std::string& Path) {
 }
 
 bool SameBytes(const std::string& Path, const std::string& Other) {
-    const int a = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const int b = ::open(Other.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int a = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int b = ::open(Other.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat sa {}, sb {};
     bool same = a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) &&
                 S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
@@ -197,25 +205,37 @@ bool TwoNamesOfOneFile(const std::string& Path, const std::string& Other) {
            a.st_size == b.st_size && SameTimeStamp(a.st_mtim, b.st_mtim);
 }
 
-void TOwnCopyJournal::Sync() {
+void TOwnCopyJournal::Sync(bool MayWrite) {
     struct stat now {};
-    const bool there = ::lstat(FFileName.c_str(), &now) == 0;
-    if (there) FHad = true;
-    if (SameStat(now, FOnDisk)) return;
-    FOnDisk = now;
+    const bool there = StatAsItStands(FFileName, now);
+    if (!there) now = {};
+    if (!SameStat(now, FOnDisk)) Read(now);
+    if (!MayWrite || FUnwritten.empty()) return;
+    std::string missing;
+    for (const std::string& guid : FUnwritten)
+        if (const auto known = FKnown.find(guid); known != FKnown.end()) missing += LineOf(guid, known->second);
+    FUnwritten.clear();
+    if (!missing.empty()) Append(missing);
+}
+
+void TOwnCopyJournal::Read(const struct stat& Now) {
+    FOnDisk = Now;
     // What this host noted of its copies and the journal does not say (deleted, cut short, never
-    // written) is written again; what another host noted since wins.
+    // written) stays known here and is written again under the lock; what another host noted
+    // since wins.
     std::unordered_map<std::string, TCopyIdentity> noted;
     noted.swap(FKnown);
+    FUnwritten.clear();
     FLines = 0;
-    if (there && S_ISREG(now.st_mode)) {
-        const int fd = ::open(FFileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (S_ISREG(Now.st_mode)) {
+        // Opened as the copies are: never waiting on a FIFO that came in the journal's place.
+        const int fd = ::open(FFileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         std::string text;
         char buffer[1 << 16];
-        if (fd >= 0) {
+        struct stat opened {};
+        if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode))
             for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
-            ::close(fd);
-        }
+        if (fd >= 0) ::close(fd);
         // Only whole lines: one cut short by a crash says nothing.
         for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
             std::string guid;
@@ -224,17 +244,8 @@ void TOwnCopyJournal::Sync() {
             if (ParseLine(text.substr(start, end - start), guid, identity)) FKnown[guid] = identity;
         }
     }
-    std::string missing;
     for (auto& [guid, identity] : noted)
-        if (FKnown.emplace(guid, identity).second) missing += LineOf(guid, identity);
-    if (!missing.empty()) Append(missing);
-}
-
-bool TOwnCopyJournal::HasJournal() const {
-    // Something at the journal's name, or a journal this host saw or wrote, says the cache keeps
-    // one; only a cache folder an older version wrote has none.
-    struct stat st {};
-    return FHad || ::lstat(FFileName.c_str(), &st) == 0;
+        if (FKnown.emplace(guid, identity).second) FUnwritten.insert(guid);
 }
 
 std::string TOwnCopyJournal::TakeFailure() {
@@ -262,14 +273,20 @@ void TOwnCopyJournal::Drop(const std::string& RevisionGUID) {
 }
 
 void TOwnCopyJournal::Append(const std::string& Lines) {
-    FHad = true;
-    const int fd = ::open(FFileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Opened as the copies are: a FIFO, a device or a folder at the journal's name is never
+    // waited on nor written to.
+    int fd = ::open(FFileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    std::string refused;
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        refused = NonFileKind(st.st_mode);
+        ::close(fd);
+        fd = -1;
+    }
     // A line cut short by a crash is ended first, so that these are read whole.
     std::string text = Lines;
-    struct stat st {};
     char last = '\n';
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
-        last != '\n')
+    if (fd >= 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
         text.insert(text.begin(), '\n');
     // On the disk before the index that relies on it is written.
     const bool whole = fd >= 0 && WriteWhole(fd, text) && ::fdatasync(fd) == 0;
@@ -278,10 +295,11 @@ void TOwnCopyJournal::Append(const std::string& Lines) {
         // What was noted stays known here (read again, the journal is not taken to know less);
         // the person is told once.
         if (fd >= 0) FOnDisk = {};
-        else if (::lstat(FFileName.c_str(), &FOnDisk) != 0) FOnDisk = {};
+        else if (!StatAsItStands(FFileName, FOnDisk)) FOnDisk = {};
         if (!FFailureSaid) {
             FFailureSaid = true;
-            FFailure = "The file cache cannot write \"" + FFileName + "\": " + std::strerror(reason) +
+            FFailure = "The file cache cannot write \"" + FFileName + "\": " +
+                       (refused.empty() ? std::string(std::strerror(reason)) : "it is " + refused + ", not a file") +
                        ". Until it can, files it cached may be kept aside as changes that were not uploaded.";
         }
     }
@@ -311,7 +329,7 @@ void TOwnCopyJournal::Compact() {
         ::unlink(temp.c_str());
         return;
     }
-    if (::stat(FFileName.c_str(), &FOnDisk) != 0) FOnDisk = {};
+    if (!StatAsItStands(FFileName, FOnDisk)) FOnDisk = {};
     FLines = 0;
     for (const char c : text) FLines += c == '\n';
 }

@@ -12,11 +12,14 @@
 // the cache appends to under the index's lock ("GUID.xml.own-copies"), each flushed before the
 // index that relies on it is written; the index file keeps its format, which other readers rely
 // on. A copy of a revision the journal has no line for (its line cut short by a crash, the journal
-// deleted or never writable) is taken for the person's unless it holds the very bytes placed
-// over it: it is kept aside, never deleted. Only a cache that never had a journal (its files
-// cached by an older version) knows its copies by their dates. What a host noted and the journal
-// lost is written again at its next reading. A journal that cannot be written is said once.
-// A compaction writes the journal anew
+// deleted or never writable, a cache an older version wrote) is taken for the person's unless it
+// holds the very bytes placed over it: it is kept aside, never deleted. A date says nothing: a
+// journal removed while no host ran leaves a cache that looks like one that never had one, and
+// `touch -r` gives an edit the copy's date. What a host noted and the journal lost is written
+// again under the index's lock, taken for that when the host is not holding it; a reading without
+// the lock writes nothing, since a line another host appends under the lock meanwhile would be
+// lost to a compaction's rename. A journal that cannot be written (a folder or a FIFO at its
+// name, which is never waited on) is said once. A compaction writes the journal anew
 // under "GUID.xml.own-copies.PID-HOST.XXXXXX" (HOST: eight hexadecimal digits of the machine's
 // name) before it takes the journal's name; what one killed meanwhile left is removed by the next
 // compaction on this machine once its process has ended.
@@ -26,6 +29,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -52,6 +56,10 @@ bool StillIs(const TCopyIdentity& Identity, const std::string& Path);
 // Whether the file at Path is the same file as Before with the same size and modification time:
 // a rename of the cache's own (which moves its change time) changed nothing else.
 bool SameContents(const struct stat& Before, const std::string& Path);
+// The attributes of what stands at Path (a link itself, not what it leads to, unless FollowLinks)
+// as the file system holds them now, not as a cache of them (FUSE's, a network client's) still has
+// them from before the last change; false when nothing can be looked at there.
+bool StatAsItStands(const std::string& Path, struct stat& St, bool FollowLinks = false);
 // Whether the regular files at Path and Other hold the same bytes (false when either cannot be
 // read whole).
 bool SameBytes(const std::string& Path, const std::string& Other);
@@ -63,10 +71,11 @@ bool TwoNamesOfOneFile(const std::string& Path, const std::string& Other);
 class TOwnCopyJournal {
 public:
     explicit TOwnCopyJournal(std::string FileName) : FFileName(std::move(FileName)) {}
-    // Reads the journal again when it changed since this one last read or wrote it.
-    void Sync();
-    // Whether the cache keeps a journal here (a copy without a line is then not the cache's).
-    bool HasJournal() const;
+    // Reads the journal again when it changed since this one last read or wrote it. MayWrite (the
+    // index's lock is held): what this host noted and the journal does not hold is appended.
+    void Sync(bool MayWrite);
+    // Whether this host knows lines the journal lost, which the next Sync(true) writes.
+    bool HasUnwritten() const { return !FUnwritten.empty(); }
     // Why the journal could not be written, the first time it could not; then empty.
     std::string TakeFailure();
     // The identity known for the revision; null when the journal knows nothing of it.
@@ -78,14 +87,17 @@ public:
     void Drop(const std::string& RevisionGUID);
 
 private:
+    // Reads the journal as it stands (Now: its attributes).
+    void Read(const struct stat& Now);
     void Append(const std::string& Lines);
     void Compact();
 
     std::string FFileName;
     std::unordered_map<std::string, TCopyIdentity> FKnown;
+    // Revisions known here whose lines the journal lost, to be written at the next locked Sync.
+    std::unordered_set<std::string> FUnwritten;
     size_t FLines = 0;
     struct stat FOnDisk {};
-    bool FHad = false;
     bool FFailureSaid = false;
     std::string FFailure;
 };

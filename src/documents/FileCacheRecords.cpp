@@ -192,8 +192,10 @@ struct stat TWorkspaceFileCacheRecords::IndexStat() const {
         FIndexFileName = GetIndexFileName();
         FIndexFileNameOf = WorkspaceGUID;
     }
+    // As the file system holds it now: a client's cache of its attributes may still show the
+    // file another host replaced.
     struct stat st {};
-    if (::stat(FIndexFileName.c_str(), &st) != 0) st = {};
+    if (!StatAsItStands(FIndexFileName, st, true)) st = {};
     return st;
 }
 
@@ -240,11 +242,12 @@ bool TWorkspaceFileCacheRecords::TakeLockFile() {
     // A lock file removed or replaced while this host waited for it locks nothing: another host
     // that came meanwhile holds the file now at the name. Locked again there.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        FLockFile = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Never waiting at the open on a FIFO at the name (flock still waits for the lock).
+        FLockFile = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         // Another user's lock file (the cache is the machine's) is locked as well through a handle
         // that only reads it.
         if (FLockFile < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-            FLockFile = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            FLockFile = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (FLockFile < 0) return false;
         int result;
         while ((result = ::flock(FLockFile, LOCK_EX)) != 0 && errno == EINTR) {
@@ -284,16 +287,37 @@ void TWorkspaceFileCacheRecords::Lock() {
 void TWorkspaceFileCacheRecords::SyncWithJournal() {
     Sync();
     SyncCopies();
+    // Lines the journal lost that this host knows go back at once, so other hosts know those
+    // copies too; under the lock, taken for that alone (Lock reads again and writes them).
+    if (FLockDepth == 0 && Copies().HasUnwritten()) {
+        Lock();
+        Unlock();
+    }
 }
 
-void TWorkspaceFileCacheRecords::KeepLock() {
-    if (FLockDepth == 0 || FLockFile < 0 || HoldsLockFile()) return;
+bool TWorkspaceFileCacheRecords::KeepLock() {
+    if (FLockDepth == 0 || FLockFile < 0 || HoldsLockFile()) return false;
     // The lock file went from under this hold (removed, replaced): another host may be in. Taken
     // again where it stands now, and what that host wrote meanwhile read.
     ::close(FLockFile);
     FLockFile = -1;
     if (!TakeLockFile()) ReportLockFailure(GetIndexFileName() + ".lock", std::strerror(errno));
     SyncWithJournal();
+    return true;
+}
+
+TWorkspaceFileCacheRecords::TRecordSeen TWorkspaceFileCacheRecords::Seen(const std::string& RevisionGUID) const {
+    const TFileCacheRecord* record = FindRecord(RevisionGUID);
+    if (!record) return {};
+    return {true, record->LastModifiedLocal, record->LastDownloadLocal, record->FilePath};
+}
+
+bool TWorkspaceFileCacheRecords::ChangedWhileHoldLost(const std::string& RevisionGUID) {
+    const TRecordSeen before = Seen(RevisionGUID);
+    if (!KeepLock()) return false;
+    const TRecordSeen now = Seen(RevisionGUID);
+    return now.Had != before.Had || now.Modified != before.Modified || now.Downloaded != before.Downloaded ||
+           now.Path != before.Path;
 }
 
 TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {
@@ -303,15 +327,17 @@ TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {
 
 bool TWorkspaceFileCacheRecords::IsOwnCopy(const TFileCacheRecord& Record, const std::string& Path) {
     SyncCopies();
-    if (const TCopyIdentity* known = Copies().Find(Record.DocumentRevisionGUID)) return StillIs(*known, Path);
-    // A cache that keeps a journal wrote a line for every copy it placed: one without is not
-    // known to be the cache's (its line lost), whatever its date says.
-    if (Copies().HasJournal()) return false;
-    return DatedAsCopy(Path, Record.LastDownloadLocal) || DatedAsCopy(Path, Record.LastModifiedLocal);
+    // Only its line proves a copy the cache's. A copy without one (its line lost, the journal
+    // removed while no host ran, a cache an older version wrote) is not known to be, whatever its
+    // date says: `touch -r` and `cp -p` give a person's edit that date.
+    const TCopyIdentity* known = Copies().Find(Record.DocumentRevisionGUID);
+    return known && StillIs(*known, Path);
 }
 
 void TWorkspaceFileCacheRecords::SyncCopies() {
-    Copies().Sync();
+    // The journal is written under the index's lock only: a compaction's rename without it could
+    // drop a line another host appends under it.
+    Copies().Sync(FLockDepth > 0);
     NoteJournalFailure();
 }
 
@@ -506,6 +532,12 @@ void TWorkspaceFileCacheRecords::RestoreCopy(const std::string& RevisionGUID, co
 
 void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own) {
     Lock();
+    // Another host changed the record while this one's hold was lost (its lock file removed or
+    // replaced): the record stays as that host left it, and the file moved is not served.
+    if (ChangedWhileHoldLost(RevisionGUID)) {
+        Unlock();
+        return;
+    }
     if (TFileCacheRecord* record = FindRecord(RevisionGUID); record && !SameFileName(record->FilePath, Path)) {
         const std::string key = FileNameKey(record->FilePath);
         if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
@@ -667,6 +699,15 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
                                             TCopyKnown Known) {
     if (RevisionGUID.empty()) return;
     Lock();
+    // The caller checked the record under its hold before it put the file at Path (a newer version
+    // recorded meanwhile drops the copy). A hold lost since (its lock file removed or replaced) let
+    // another host in to record a newer version and put its copy where this one went: what stands
+    // at Path is then not known to be the recorded version.
+    if (ChangedWhileHoldLost(RevisionGUID)) {
+        RecordOvertaken(RevisionGUID, Path, Date);
+        Unlock();
+        return;
+    }
     TFileCacheRecord* record = FindRecord(RevisionGUID);
     if (record) {
         if (!SameFileName(record->FilePath, Path)) {
@@ -687,6 +728,21 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
     FPending.insert(RevisionGUID);
     Save();
     Unlock();
+}
+
+void TWorkspaceFileCacheRecords::RecordOvertaken(const std::string& RevisionGUID, const std::string& Path,
+                                                 TDateTime Date) {
+    // The record as the other host left it. At Path it calls no copy current (the next request
+    // fetches the newest version, over the cache's own copy); elsewhere, or gone, it stays, and
+    // the file at Path, which no record claims, is never served nor deleted.
+    TFileCacheRecord* record = FindRecord(RevisionGUID);
+    if (!record || !SameFileName(record->FilePath, Path)) return;
+    record->LastModifiedLocal = std::max(record->LastModifiedLocal, Date);
+    record->LastDownloadLocal = 0;
+    // The copy this host put there is the cache's own; another host's there noted its own line.
+    if (DatedAsCopy(Path, Date)) NoteCopy(RevisionGUID, IdentityOf(Path));
+    FPending.insert(RevisionGUID);
+    Save();
 }
 
 void TWorkspaceFileCacheRecords::SetLastModified(const std::string& RevisionGUID, TDateTime Date) {

@@ -15,7 +15,9 @@
 //
 // The cache dates every copy it writes with the object's time (CopyTime), and knows its own copy
 // by what a person cannot set back (FileCacheCopies.h): a person's later save of the file makes
-// it theirs, whatever date it keeps. A copy cached before those were kept is known by its date.
+// it theirs, whatever date it keeps. A copy the journal has no line for is never known to be the
+// cache's, by its date or otherwise (a journal removed while no host ran, a cache an older version
+// wrote): it is kept aside, never deleted.
 #include "platform/rtl/TextIndex.h"
 #include "src/documents/FileCacheCopies.h"
 #include "rtl/SystemSerialiser.h"
@@ -126,14 +128,16 @@ public:
     // While the lock is held: when its lock file was removed or replaced since it was taken (so
     // another host may have taken the file now at the name), the lock is taken again there and
     // the list reads what was written meanwhile (Sync). Called before the list relies on its hold.
-    void KeepLock();
+    // True when the hold had been lost (and was taken again).
+    bool KeepLock();
     // Reads the index file again when another host wrote it since this list last read or wrote
     // it, keeping the changes made here and not yet written (by revision), except where another
     // host recorded a newer object time for the revision since this list knew it: a version is
     // never recorded over a newer one another host recorded meanwhile.
     void Sync();
-    // The same, and the copies' journal read again, the lines it lost that this host knows written
-    // back: the cache's copies stay known to every host from the next request on, locked or not.
+    // The same, and the copies' journal read again; the lines it lost that this host knows are
+    // written back under the lock (taken for that when not held): the cache's copies stay known to
+    // every host from the next request on. The journal is never written without the lock.
     void SyncWithJournal();
     // The cache folder + the workspace GUID made safe + ".xml".
     std::string GetIndexFileName() const;
@@ -167,13 +171,14 @@ public:
     // saves; the file at Path is the cache's own copy when it carries that date (DatedAsCopy), and
     // is known as such from now on by its identity. A record moving to another path leaves its old
     // place through RemoveOwnCopy; another record that held Path loses its FilePath (it downloads
-    // again) but never its file. Nothing for an empty GUID.
+    // again) but never its file. Nothing for an empty GUID. When the hold of the caller's lock was
+    // lost since it last looked at the record and another host changed the record meanwhile, the
+    // copy at Path is not recorded as current (RecordOvertaken).
     void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,
                     TCopyKnown Known = TCopyKnown::Current);
     // Whether the regular file at Path is the cache's own copy of Record's revision, unchanged
     // since the cache wrote it (FileCacheCopies.h); anything else there is the person's, also a
-    // copy the journal has no line for. Only where the cache never had a journal (files cached by
-    // an older version) is a copy the cache's when its time is a date Record knows.
+    // copy the journal has no line for, whatever its date.
     bool IsOwnCopy(const TFileCacheRecord& Record, const std::string& Path);
     // An object time learned from the bucket listing; appends a record without a copy when
     // there is none; never an older time than the record knows. Does not save.
@@ -226,6 +231,19 @@ private:
     // Path becomes Record's alone; the record that held it loses its FilePath.
     void ClaimPath(TFileCacheRecord* Record, const std::string& Path);
     void ReportError(const std::string& Message);
+    // What the list holds of a revision's record.
+    struct TRecordSeen {
+        bool Had = false;
+        TDateTime Modified = 0, Downloaded = 0;
+        std::string Path;
+    };
+    TRecordSeen Seen(const std::string& RevisionGUID) const;
+    // KeepLock, and whether it found the hold lost and another host had changed the revision's
+    // record meanwhile.
+    bool ChangedWhileHoldLost(const std::string& RevisionGUID);
+    // RecordFile's copy at Path came while another host changed the record: a record at Path
+    // keeps the newer object time but calls no copy current; one elsewhere stays as it is.
+    void RecordOvertaken(const std::string& RevisionGUID, const std::string& Path, TDateTime Date);
     // Opens and locks the lock file now at its name (FLockFile); false with errno set.
     bool TakeLockFile();
     // Whether FLockFile is the file at the lock file's name.

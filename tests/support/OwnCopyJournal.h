@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -27,6 +28,9 @@ enum class TJournal {
     AnotherDevice,
     AnotherInode,
     ChangeTimeMoved,
+    // The journal and the index's lock file removed while no host runs (a clean-up, a sync tool, a
+    // restore of the index alone): the next host starts with a fresh list and journal.
+    SideFilesRemoved,
 };
 
 inline const char* JournalName(TJournal Journal) {
@@ -38,6 +42,7 @@ inline const char* JournalName(TJournal Journal) {
         case TJournal::AnotherDevice: return "AnotherDevice";
         case TJournal::AnotherInode: return "AnotherInode";
         case TJournal::ChangeTimeMoved: return "ChangeTimeMoved";
+        case TJournal::SideFilesRemoved: return "SideFilesRemovedWhileNoHostRuns";
     }
     return "?";
 }
@@ -48,12 +53,20 @@ inline void PrepareJournal(TJournal Journal, const std::string& JournalFile) {
     if (Journal == TJournal::Unwritable) std::filesystem::create_directories(JournalFile);
 }
 
-// After the download of RevisionGUID's copy: the change made to its journal.
+// After the download of RevisionGUID's copy: the change made to its journal. For SideFilesRemoved
+// the caller ends the host first (the journal's name ends in ".own-copies"; the lock file's in
+// ".lock" instead).
 inline void ChangeJournal(TJournal Journal, const std::string& JournalFile, const std::string& RevisionGUID) {
     switch (Journal) {
         case TJournal::AsWritten:
         case TJournal::Unwritable: return;
         case TJournal::Missing: ASSERT_EQ(0, ::unlink(JournalFile.c_str())); return;
+        case TJournal::SideFilesRemoved: {
+            ASSERT_EQ(0, ::unlink(JournalFile.c_str()));
+            const std::string lockFile = JournalFile.substr(0, JournalFile.rfind(".own-copies")) + ".lock";
+            ASSERT_TRUE(::unlink(lockFile.c_str()) == 0 || errno == ENOENT) << lockFile;
+            return;
+        }
         default: break;
     }
     const std::string text = TTempFolder::Read(JournalFile);

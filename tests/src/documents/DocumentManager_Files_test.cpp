@@ -868,6 +868,52 @@ TEST_F(DocumentFilesTest, AFetchWithNoRoomForItsPartFileIsSaidOnceAndNotTriedAtE
     EXPECT_EQ(shown + 1, User.Shown.size());
 }
 
+// A host holds the index's lock and has checked that no newer version of the revision is recorded
+// when the lock file goes; before its copy takes the place, another host stores and records a newer
+// version and puts its copy there. The older copy is never served under the newer record: a host
+// reading the disk afresh fetches the version its record names.
+TEST_F(DocumentFilesTest, ANewerVersionRecordedWhileTheLockFileWentBeforeTheExchangeIsNotServedOverAnOlderCopy) {
+    StoreObject(Working, "version 1");
+    DateStoredObject(Server.BucketFolder(), "version 1", std::chrono::minutes(-3));
+    TFileCacheManager a;
+    std::string error, path;
+    ASSERT_TRUE(a.GetCachedFile(false, Revision(Working).Get(), Workspace().Get(), error, path)) << error;
+    const TDateTime known = a.GetLastModified(Revision(Working).Get(), Workspace().Get());
+    const std::string lockFile = a.GetWorkspaceRecords(WorkspaceGUID)->GetIndexFileName() + ".lock";
+    // A's copy of a version stored a minute after the first, fetched into a file beside the place.
+    const std::string part = ExtractFilePath(path) + "fetched by A";
+    TTempFolder::Write(part, "version 2");
+    bool meanwhile = false;
+    std::string why;
+    const bool ran = test::RunAnsweringCalls(
+        {__NR_renameat2},
+        [&] {
+            std::string placed, placeError;
+            bool older = false;
+            a.PlaceFile(Revision(Working).Get(), Workspace().Get(), part, known + 1.0 / 1440, false, placed,
+                        placeError, &known, &older);
+        },
+        [&](const seccomp_notif& asked) {
+            if (meanwhile || !(asked.data.args[4] & RENAME_EXCHANGE)) return 0;
+            meanwhile = true;
+            EXPECT_EQ(0, ::unlink(lockFile.c_str()));
+            StoreObject(Working, "version 3");
+            TFileCacheManager b;
+            std::string bError, bPath;
+            EXPECT_TRUE(b.GetCachedFile(true, Revision(Working).Get(), Workspace().Get(), bError, bPath)) << bError;
+            EXPECT_EQ(path, bPath);
+            return 0;
+        },
+        why);
+    if (!ran) GTEST_SKIP() << why;
+    ASSERT_TRUE(meanwhile) << "A's copy took the place without an exchange";
+    TFileCacheManager next;
+    std::string got;
+    ASSERT_TRUE(next.GetCachedFile(false, Revision(Working).Get(), Workspace().Get(), error, got)) << error;
+    EXPECT_EQ("version 3", TTempFolder::Read(got));
+    EXPECT_EQ(FetchObject(std::string(KeyPrefix) + "/" + Working), TTempFolder::Read(got));
+}
+
 class EditedCopyTest;
 
 // A way the cache meets the working revision's cached file, which the person edited and never
@@ -932,14 +978,22 @@ public:
     // On the case's file system: the person opens the working revision and edits its cached file.
     void Begin() {
         const TJournal journal = std::get<TJournal>(GetParam());
+        // The side files go once this host has ended; the next step is a new host's.
+        const bool restarted = journal == TJournal::SideFilesRemoved;
         test::PrepareJournal(journal, JournalOf(WorkspaceGUID));
         Cached = Opened(Working);
         ASSERT_NE("", Cached);
-        test::ChangeJournal(journal, JournalOf(WorkspaceGUID), Working);
+        if (!restarted) test::ChangeJournal(journal, JournalOf(WorkspaceGUID), Working);
         if (HasFatalFailure()) return;
         // A journal that cannot be written is said once, however often the cache meets it.
         EXPECT_EQ(Opened(Working), Cached);
         EXPECT_EQ(journal == TJournal::Unwritable ? 1 : 0, JournalNotices()) << ::testing::PrintToString(Told());
+        if (restarted) {
+            const std::string journalFile = JournalOf(WorkspaceGUID);
+            FreeFileCacheManager();
+            test::ChangeJournal(journal, journalFile, Working);
+            if (HasFatalFailure()) return;
+        }
         if (std::get<TEdit>(GetParam()) == TEdit::None) return;
         struct stat before {};
         ASSERT_EQ(0, ::lstat(Cached.c_str(), &before));
@@ -1380,7 +1434,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, EditedCopyTest,
 
 // The journal's columns cross the ways on the local file system.
 const TJournal JournalColumns[] = {TJournal::Missing,       TJournal::Cut,          TJournal::Unwritable,
-                                   TJournal::AnotherDevice, TJournal::AnotherInode, TJournal::ChangeTimeMoved};
+                                   TJournal::AnotherDevice, TJournal::AnotherInode, TJournal::ChangeTimeMoved,
+                                   TJournal::SideFilesRemoved};
 
 INSTANTIATE_TEST_SUITE_P(Journal, EditedCopyTest,
                          ::testing::Combine(::testing::ValuesIn(EditedCopyWays),

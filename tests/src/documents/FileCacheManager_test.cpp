@@ -189,6 +189,62 @@ TEST_F(FileCacheManagerTest, ARequestOfACurrentCopyTakesNoLockAndSeesAnotherHost
     }
 }
 
+// A line another host appends to the copies' journal under the index's lock while this host's
+// unforced request of a current copy runs is kept: the lines the journal lost that this host knows
+// (its own copy's here) are written back under the lock, on the journal as it is then, never by a
+// compaction of its own without it.
+TEST_F(FileCacheManagerTest, ALineAnotherHostAppendsWhileARequestOfACurrentCopyRunsIsKept) {
+    StoreObject(RevisionB, "bytes");
+    TFileCacheManager cache;
+    std::string path;
+    ASSERT_TRUE(Fetch(cache, RevisionB, path)) << LastError;
+    const std::string journal = cache.GetWorkspaceRecords(WorkspaceGUID)->GetIndexFileName() + ".own-copies";
+    // The journal as a run of hosts left it before one compacted it, with this host's line gone:
+    // the request finds a line to write back and enough lines to compact.
+    std::string lines;
+    for (int i = 0; i < 70; ++i) lines += "{Other}\t-\n";
+    TTempFolder::Write(journal, lines);
+    // The other host's copy of another revision, recorded while the request runs.
+    const std::string theirs = CachePath("Main WS/theirs.pdf");
+    TTempFolder::Write(theirs, "their copy");
+    const timespec time = CopyTime(41000);
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, theirs.c_str(), times, 0));
+    bool appended = false;
+    const auto revision = Revision(RevisionB);
+    const auto workspace = Workspace();
+    std::string why;
+    const bool ran = test::RunAnsweringCalls(
+        {__NR_close},
+        [&] {
+            std::string again, error;
+            EXPECT_TRUE(cache.GetCachedFile(false, revision.Get(), workspace.Get(), error, again)) << error;
+            EXPECT_EQ(path, again);
+        },
+        [&](const seccomp_notif& asked) {
+            std::error_code ec;
+            const std::string file =
+                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(asked.data.args[0]), ec).string();
+            // Once the request has read the journal.
+            if (!appended && file == journal) {
+                appended = true;
+                TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->RecordFile("{Theirs}", theirs, 41000);
+            }
+            return 0;
+        },
+        why);
+    if (!ran) GTEST_SKIP() << why;
+    ASSERT_TRUE(appended) << "the request did not read the journal";
+    // Both lines are there for a host reading the disk afresh: theirs, and this host's written back.
+    auto fresh = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    const TFileCacheRecord* other = fresh->FindRecord("{Theirs}");
+    ASSERT_NE(nullptr, other);
+    EXPECT_TRUE(fresh->IsOwnCopy(*other, theirs)) << TTempFolder::Read(journal);
+    const TFileCacheRecord* record = fresh->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_TRUE(fresh->IsOwnCopy(*record, path)) << TTempFolder::Read(journal);
+}
+
 // The copy goes along to the revision's new place, without a download.
 TEST_F(FileCacheManagerTest, ARevisionMovedToAnotherFolderTakesItsCopyAlong) {
     StoreObject(RevisionB, "bytes");

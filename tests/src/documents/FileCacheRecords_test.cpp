@@ -177,8 +177,9 @@ TEST_F(FileCacheRecordsTest, AFileRecordedElsewhereDeletesTheOldCopyOnly) {
 }
 
 // A copy the cache recorded, as a host reading the disk afresh judges it: by its bytes where the
-// journal's numbers for it moved with no edit; as the person's where the journal that the cache
-// keeps has no line for it; by its date only in a cache that never had a journal.
+// journal's numbers for it moved with no edit; as the person's wherever the journal has no line for
+// it, whatever its date: its line lost, the side files removed while no host ran, or a cache that
+// never had a journal.
 TEST_F(FileCacheRecordsTest, ACopyIsKnownByItsBytesWhereItsNumbersMovedAndByItsLineWhereThereIsAJournal) {
     // KeepingTheDate: as long as the stored bytes. ByAnOlderHost: written anew, dated as a copy, by a
     // host of a version that keeps no journal; Newer: of another version.
@@ -210,8 +211,15 @@ TEST_F(FileCacheRecordsTest, ACopyIsKnownByItsBytesWhereItsNumbersMovedAndByItsL
         {"written again by an older host", test::TJournal::AsWritten, TLine::Kept, TEdit::ByAnOlderHost, true},
         {"another version written by an older host", test::TJournal::AsWritten, TLine::Kept,
          TEdit::NewerByAnOlderHost, false},
-        // Files an older version cached, with no journal at all: their dates say it.
-        {"no journal ever", test::TJournal::AsWritten, TLine::NoJournalEver, TEdit::None, true},
+        // The journal and the lock file removed while no host ran: the next host cannot tell the
+        // cache from one that never had a journal, and a date proves nothing.
+        {"side files removed", test::TJournal::SideFilesRemoved, TLine::Lost, TEdit::None, false},
+        {"side files removed, edited keeping the date", test::TJournal::SideFilesRemoved, TLine::Lost,
+         TEdit::KeepingTheDate, false},
+        // Files an older version cached, with no journal at all: nothing proves them the cache's.
+        {"no journal ever", test::TJournal::AsWritten, TLine::NoJournalEver, TEdit::None, false},
+        {"no journal ever, edited keeping the date", test::TJournal::AsWritten, TLine::NoJournalEver,
+         TEdit::KeepingTheDate, false},
         {"no journal ever, edited changing the date", test::TJournal::AsWritten, TLine::NoJournalEver,
          TEdit::ChangingTheDate, false},
     };
@@ -317,6 +325,39 @@ TEST_F(FileCacheRecordsTest, AChangedFileWithALongNameIsKeptAsideUnderANameThatF
     }
 }
 
+// A FIFO at the copies' journal's name is neither waited on nor written to, at a change under the
+// lock or at a request without it: the cache says once that it cannot write the journal, and a
+// copy it has no line for is not known to be its own.
+TEST_F(FileCacheRecordsTest, AFIFOAtTheJournalsNameIsNeverWrittenToAndSaidOnce) {
+    const std::string path = CachedFile("Main WS/a.pdf", "cached", Day);
+    auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    const std::string journal = list->GetIndexFileName() + ".own-copies";
+    ASSERT_EQ(0, ::mkfifo(journal.c_str(), 0600));
+    // A reader holds it open, so a write would go through rather than fail.
+    const int reader = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    list->RecordFile("{R1}", path, Day);
+    list->RecordFile("{R2}", CachedFile("Main WS/b.pdf", "cached", Day), Day);
+    list->SyncWithJournal();
+    // Nothing in it: the end of a FIFO no one writes, or no byte yet of one that is held open.
+    char byte = 0;
+    EXPECT_GE(0, ::read(reader, &byte, 1)) << "written to the FIFO";
+    ::close(reader);
+    const std::vector<std::string> notices = list->TakeKeptNotices();
+    ASSERT_EQ(1u, notices.size()) << ::testing::PrintToString(notices);
+    EXPECT_EQ("The file cache cannot write \"" + journal +
+                  "\": it is a FIFO, not a file. Until it can, files it cached may be kept aside as changes that "
+                  "were not uploaded.",
+              notices[0]);
+    auto fresh = Reloaded();
+    const TFileCacheRecord* record = fresh->FindRecord("{R1}");
+    ASSERT_NE(nullptr, record);
+    EXPECT_FALSE(fresh->IsOwnCopy(*record, path));
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(journal.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO stays";
+}
+
 // A compaction of the own-copies journal killed before its new journal took the journal's name
 // leaves its temporary; the next compaction on this machine removes it once its process has ended,
 // and nothing else: a running process's temporary, another machine's, a link (nor what it leads
@@ -329,7 +370,7 @@ TEST_F(FileCacheRecordsTest, AKilledCompactionsLeftoverGoesWithTheNextCompaction
     // Notes enough lines of one copy to compact the journal.
     const auto compact = [&] {
         TOwnCopyJournal copies(journal);
-        copies.Sync();
+        copies.Sync(true);
         for (int i = 0; i < 200; ++i) copies.Note("{R1}", TCopyIdentity{});
     };
     const auto leftovers = [&] {
@@ -589,10 +630,17 @@ TEST_F(FileCacheRecordsTest, ALockFileThatGoesWhileHeldLosesNoHostsRecord) {
         const char* Name;
         bool Replaced;    // another file takes the lock file's name, else it is only removed
         bool BWasWaiting; // B had opened the lock file A holds and waits for it, else B comes after
+        // A has checked that no newer version of R1 is recorded and is about to put its copy at
+        // R1's place; B stores and records a newer version of R1 there meanwhile.
+        bool BeforeTheExchange = false;
+        // A's saves are held (the transactions engine handling an answer) until its hold ends.
+        bool SavesHeld = false;
     } rows[] = {
         {"RemovedAndTheOtherHostComesAfter", false, false},
         {"ReplacedAndTheOtherHostComesAfter", true, false},
         {"RemovedWhileTheOtherHostWaitsForIt", false, true},
+        {"RemovedBetweenTheNewerVersionCheckAndTheExchange", false, false, true},
+        {"RemovedBetweenTheNewerVersionCheckAndTheExchangeWhileSavesAreHeld", false, false, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -604,6 +652,37 @@ TEST_F(FileCacheRecordsTest, ALockFileThatGoesWhileHeldLosesNoHostsRecord) {
             ASSERT_EQ(0, ::unlink(lockFile.c_str()));
             if (row.Replaced) TTempFolder::Write(lockFile, "");
         };
+        if (row.BeforeTheExchange) {
+            // The bytes of each version of R1, as the store holds them.
+            const auto versionOf = [&](TDateTime Modified) {
+                return Modified == Day + 2 ? "version 2" : Modified == Day + 3 ? "version 3" : "another version";
+            };
+            if (row.SavesHeld) a->HoldSaves(true);
+            a->Lock();
+            EXPECT_FALSE(a->KeepLock());
+            EXPECT_EQ(0, a->GetLastModified("{R1}")) << "nothing newer recorded";
+            takeAway();
+            CachedFile("Main WS/a.pdf", versionOf(Day + 3), Day + 3);
+            b->RecordFile("{R1}", first, Day + 3);
+            // A's exchange: its copy of the older version takes the place, and A records it.
+            CachedFile("Main WS/a.pdf", versionOf(Day + 2), Day + 2);
+            a->RecordFile("{R1}", first, Day + 2);
+            a->Unlock();
+            if (row.SavesHeld) a->HoldSaves(false);
+            auto disk = Reloaded();
+            const TFileCacheRecord* record = disk->FindRecord("{R1}");
+            ASSERT_NE(nullptr, record);
+            EXPECT_EQ(Day + 3, record->LastModifiedLocal) << "the newer version is not lost";
+            // What the record calls current at the place is the version it names; else the next
+            // request fetches that version over the cache's own copy.
+            const bool current = !disk->NeedsDownload("{R1}", first);
+            EXPECT_TRUE(!current || TTempFolder::Read(first) == versionOf(record->LastModifiedLocal))
+                << "\"" << TTempFolder::Read(first) << "\" served as " << versionOf(record->LastModifiedLocal);
+            EXPECT_TRUE(current || disk->IsOwnCopy(*record, first)) << "the copy there is the cache's own";
+            std::filesystem::remove_all(lockFile);
+            std::filesystem::remove(a->GetIndexFileName());
+            continue;
+        }
         bool aHolds = false;
         if (!row.BWasWaiting) {
             a->Lock();
@@ -754,8 +833,14 @@ TEST_F(FileCacheReconcileTest, ListedTimesMakeStaleCopiesAndGoneRevisionsLoseRec
     const std::string b = CachedFile("Main WS/b [A].pdf");
     const std::string gone = CachedFile("Main WS/gone.pdf", "cached", Day);
     const std::string changed = CachedFile("Main WS/changed.pdf", "the person's edits");
+    // Dated as the cache's copy, with no line in its journal (a cache an older version wrote, or
+    // the journal removed while no host ran): not known to be the cache's.
+    const std::string unproven = CachedFile("Main WS/unproven.pdf", "cached", Day);
     WriteIndex({Record("R1", Day, Day, a), Record("R2", Day, Day, b), Record("GONE", Day, Day, gone),
-                Record("r3", Day, Day, ""), Record("X1", Day, Day, ""), Record("GONE2", Day, Day, changed)});
+                Record("r3", Day, Day, ""), Record("X1", Day, Day, ""), Record("GONE2", Day, Day, changed),
+                Record("GONE3", Day, Day, unproven)});
+    // The cache's own copy, its line in the journal.
+    Reloaded()->RecordFile("GONE", gone, Day);
     auto list = Reloaded();
     List("ws1/R1", Day + 1.0 / 1440);  // changed a minute later
     List("ws1/R3", Day);               // listed, no record yet
@@ -779,7 +864,12 @@ TEST_F(FileCacheReconcileTest, ListedTimesMakeStaleCopiesAndGoneRevisionsLoseRec
     const std::string kept = GetFileCacheFolder() + "Main WS/changed (not uploaded).pdf";
     EXPECT_FALSE(FileExists(changed));
     EXPECT_EQ("the person's edits", TTempFolder::Read(kept));
-    EXPECT_EQ(std::vector<std::string>{KeptAsideNotice(changed, kept)}, list->TakeKeptNotices());
+    EXPECT_EQ(nullptr, list->FindRecord("GONE3"));
+    const std::string keptUnproven = GetFileCacheFolder() + "Main WS/unproven (not uploaded).pdf";
+    EXPECT_FALSE(FileExists(unproven));
+    EXPECT_EQ("cached", TTempFolder::Read(keptUnproven));
+    EXPECT_EQ((std::vector<std::string>{KeptAsideNotice(changed, kept), KeptAsideNotice(unproven, keptUnproven)}),
+              list->TakeKeptNotices());
     EXPECT_EQ(nullptr, list->FindRecord("r3"));  // GUIDs match exactly
     EXPECT_EQ(nullptr, list->FindRecord("X1"));  // not a revision of this workspace
     EXPECT_TRUE(FileExists(a));
