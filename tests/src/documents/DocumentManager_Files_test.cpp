@@ -929,7 +929,8 @@ TEST_F(DocumentFilesTest, AFetchWhoseBytesCannotBeWrittenIsSaidOnceAndNotFetched
             continue;
         }
         EXPECT_EQ(gets + 1, Requests("GET"));
-        ASSERT_EQ(shown + 1, User.Shown.size());
+        EXPECT_EQ(shown + 1, User.Shown.size());
+        if (User.Shown.size() != shown + 1) continue;
         EXPECT_EQ(0u, User.Shown.back().Message.find("The file of revision \"")) << User.Shown.back().Message;
         EXPECT_NE(std::string::npos, User.Shown.back().Message.find(std::strerror(row.Refused)))
             << User.Shown.back().Message;

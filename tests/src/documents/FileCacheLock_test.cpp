@@ -7,7 +7,6 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Clock.h"
-#include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3Files.h"
 #include "src/model/LifeCycleManager_Index.h"
@@ -84,7 +83,7 @@ struct TBoxWay {
     void (*Before)(FileCacheLockTest& T, TWorkspaceFileCacheRecords& A, TCopyState& State);
     bool FullDisk;
     void (*Change)(FileCacheLockTest& T, TWorkspaceFileCacheRecords& A, TCopyState& State);
-    const char* Said;  // what the box begins with, before the index file's name
+    const char* Said;  // what the box says after the index file's name
 };
 
 void RecordR1(FileCacheLockTest& T, TWorkspaceFileCacheRecords& A, TCopyState&) {
@@ -96,15 +95,16 @@ const TBoxWay BoxWays[] = {
      [](FileCacheLockTest& T, TWorkspaceFileCacheRecords& A, TCopyState&) {
          A.RecordFile("R2", FileCacheLockTest::CachedFile("Main WS/b.pdf"), T.Day);
      },
-     "The file \""},
+     "\" could not be written: "},
     {"MovePlace", RecordR1, true,
      [](FileCacheLockTest&, TWorkspaceFileCacheRecords& A, TCopyState&) {
          const std::string moved = FileCacheLockTest::CachedFile("Main WS/Moved/a.pdf");
          A.MovePlace("R1", moved, true);
      },
-     "The file \""},
+     "\" could not be written: "},
     {"ForgetCopy", RecordR1, true,
-     [](FileCacheLockTest&, TWorkspaceFileCacheRecords& A, TCopyState&) { A.ForgetCopy("R1"); }, "The file \""},
+     [](FileCacheLockTest&, TWorkspaceFileCacheRecords& A, TCopyState&) { A.ForgetCopy("R1"); },
+     "\" could not be written: "},
     {"RestoreCopy",
      [](FileCacheLockTest& T, TWorkspaceFileCacheRecords& A, TCopyState& State) {
          RecordR1(T, A, State);
@@ -112,7 +112,7 @@ const TBoxWay BoxWays[] = {
          A.MarkStale("R1", error, &State);
      },
      true, [](FileCacheLockTest&, TWorkspaceFileCacheRecords& A, TCopyState& State) { A.RestoreCopy("R1", State); },
-     "The file \""},
+     "\" could not be written: "},
     {"Reconcile",
      [](FileCacheLockTest& T, TWorkspaceFileCacheRecords& A, TCopyState& State) {
          RecordR1(T, A, State);
@@ -123,13 +123,13 @@ const TBoxWay BoxWays[] = {
          TLifeCycleIndex index(T.Builder.Snapshot());
          A.Reconcile(index, T.Bucket, T.Account);
      },
-     "The file \""},
+     "\" could not be written: "},
     // The index another host left is read again under the lock, before the change.
     {"AnUnreadableIndexReadUnderTheLock", RecordR1, false,
      [](FileCacheLockTest& T, TWorkspaceFileCacheRecords& A, TCopyState&) {
          A.RecordFile("R2", FileCacheLockTest::CachedFile("Main WS/b.pdf"), T.Day);
      },
-     "The file \""},
+     "\" is no readable cache list: "},
 };
 
 // Host A's box is held open by its person (a second process); meanwhile the index's lock is free,
@@ -175,7 +175,7 @@ TEST_F(FileCacheLockTest, EveryBoxOfTheIndexWaitsUntilItsLockIsLetGoAndAnotherHo
         ::close(closed[0]);
         const std::string box = ReadLine(shown[0]);
         const std::string index = IndexFile();
-        EXPECT_EQ(0u, box.find(std::string(way.Said) + index)) << box;
+        EXPECT_EQ(0u, box.find("The file \"" + index + way.Said)) << box;
         // While the box is open, another host may lock the index at once.
         const int probe = ::open((index + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         const bool free = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) == 0;
