@@ -291,21 +291,27 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
         connection.SetLastError(e.Message());
     }
     if (file) {
-        TWriteWatch target(*file);
-        status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
-        if (target.Error() != 0) connection.SetLocalError(target.Error());
-        // On the disk before the file takes its name, so no crash leaves that name to a file
-        // without its bytes. A write the file system deferred (a network share) may fail only
-        // when the file is closed.
-        if (status / 100 == 2) {
-            const int copy = ::dup(file->Handle());
-            bool kept = copy >= 0 && ::fsync(copy) == 0;
-            if (copy >= 0 && ::close(copy) != 0) kept = false;
-            if (!kept) {
-                connection.SetLocalError(errno != 0 ? errno : EIO);
-                connection.SetLastError("Cannot write \"" + localPath + "\": " + std::strerror(errno));
-                status = 0;
+        try {
+            TWriteWatch target(*file);
+            status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
+            if (target.Error() != 0) connection.SetLocalError(target.Error());
+            // On the disk before the file takes its name, so no crash leaves that name to a file
+            // without its bytes. A write the file system deferred (a network share) may fail only
+            // when the file is closed.
+            if (status / 100 == 2) {
+                const int copy = ::dup(file->Handle());
+                bool kept = copy >= 0 && ::fsync(copy) == 0;
+                if (copy >= 0 && ::close(copy) != 0) kept = false;
+                if (!kept) {
+                    const int reason = errno != 0 ? errno : EIO;
+                    connection.SetLocalError(reason);
+                    connection.SetLastError("Cannot write \"" + localPath + "\": " + std::strerror(reason));
+                    status = 0;
+                }
             }
+        } catch (const Exception& e) {
+            connection.SetLastError(e.Message());
+            status = 0;
         }
         file.reset();
     }
