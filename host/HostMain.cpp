@@ -24,6 +24,7 @@
 #include "tools/ToolOutput.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,17 @@ void FlushLogLater() {
     });
 }
 
+// A write past the file-size limit (`ulimit -f`) fails with EFBIG, as one to a full disk fails with
+// ENOSPC, and is said where it happens, instead of ending the host by SIGXFSZ with nothing said and
+// nothing saved. A disposition the host was started with other than the default is kept; the
+// programs it starts get the default back (platform/win).
+void TakeOversizeWritesAsWriteErrors() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
+}
+
 int RunHost(int argc, char** argv) {
+    TakeOversizeWritesAsWriteErrors();
     bool headless = false;
     bool interactive = false;
     std::vector<std::string> scriptFiles;

@@ -37,8 +37,10 @@ bool DesktopOpen(const std::string& target) {
     if (child < 0) return false;
     if (child == 0) {
         if (fork() == 0) {
-            // As from a shell: our programs ignore the pipe signal, the opener expects its default.
+            // As from a shell: our programs ignore the pipe and file-size signals, the opener
+            // expects their defaults.
             signal(SIGPIPE, SIG_DFL);
+            signal(SIGXFSZ, SIG_DFL);
             execlp("xdg-open", "xdg-open", argument.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }

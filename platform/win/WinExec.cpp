@@ -27,8 +27,10 @@ UINT StartProgram(const std::vector<std::string>& arguments, UINT) {
     if (child < 0) return 0;
     if (child == 0) {
         // The middle process starts the program and leaves at once; init adopts the program, which
-        // starts with the pipe signal at its default as from a shell (our programs ignore it).
+        // starts with the pipe and file-size signals at their defaults as from a shell (our
+        // programs ignore them).
         signal(SIGPIPE, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         pid_t program_pid = 0;
         const int error = posix_spawnp(&program_pid, argv[0], nullptr, nullptr, argv.data(), environ);
         _exit(error == 0 ? 0 : (error == ENOENT ? 2 : 1));

@@ -76,6 +76,11 @@ public:
     const std::string& LastError() const { return FLastError; }
     // Keeps at most 255 characters, the limit of the storage routines' error texts.
     void SetLastError(const std::string& text);
+    // Why the last download failed writing its local file (a full disk, a quota, a read-only file
+    // system, a file too large): the system's error number; 0 when it failed otherwise (the
+    // network, the store's answer) or did not fail.
+    int LocalError() const { return FLocalError; }
+    void SetLocalError(int error) { FLocalError = error; }
 
     IAmazonS3Feedback& Feedback() const { return *FFeedback; }
     void SetFeedback(IAmazonS3Feedback* feedback);
@@ -96,6 +101,7 @@ private:
     int32_t StepsMoved(int64_t position) const;
     IAmazonS3Feedback* FFeedback;
     std::string FLastError;
+    int FLocalError = 0;
     int FProgressShift = 0;  // byte counts beyond 32 bits are shown in larger steps
     bool FProgressOpen = false;
 };

@@ -122,7 +122,9 @@ void TAmazonFileProvider::GetObjectKey(IULB_Workspace* Workspace, const std::str
 }
 
 int TAmazonFileProvider::GetFile(bool /*Force*/, IULB_Workspace* Workspace, const std::string& Name,
-                                 const std::string& LocalPath, TDateTime& Date, std::string& Error) {
+                                 const std::string& LocalPath, TDateTime& Date, std::string& Error,
+                                 int* LocalError) {
+    if (LocalError) *LocalError = 0;
     TAmazonWorkspaceAccount* account = GetAccount(Workspace);
     if (!account || LocalPath.empty()) return 0;
     const std::string key = MakeObjectKey(*account, Name, true);
@@ -137,6 +139,7 @@ int TAmazonFileProvider::GetFile(bool /*Force*/, IULB_Workspace* Workspace, cons
     // The bytes go to a temporary file that replaces LocalPath only once they have all arrived.
     if (S3GetObjectToFile(*connection, *account, account->BucketName, key, LocalPath, modified) / 100 != 2) {
         Error = WithReason("Get from AmazonS3 failed", connection->LastError());
+        if (LocalError) *LocalError = connection->LocalError();
         return 0;
     }
     Date = modified;

@@ -74,9 +74,11 @@ public:
     // Downloads the object of Name to LocalPath: 1 when it arrived, else 0. A failed download
     // leaves an existing file as it was; its Error is "Get from AmazonS3 failed" and the reason.
     // Without an account, or when LocalPath's folder cannot be made, 0 with Error untouched.
-    // The download is always unconditional, whatever Force says.
+    // The download is always unconditional, whatever Force says. LocalError, when given, is the
+    // errno of a failure to write LocalPath's side of it (TAmazonConnection::LocalError): 0 when
+    // it failed otherwise.
     int GetFile(bool Force, IULB_Workspace* Workspace, const std::string& Name, const std::string& LocalPath,
-                TDateTime& Date, std::string& Error);
+                TDateTime& Date, std::string& Error, int* LocalError = nullptr);
     // Uploads LocalPath as the object of Name, Date then the server's date. False with Error
     // untouched for a missing file, InvalidAccountText for a record without a usable account;
     // "Put to AmazonS3 failed" and the reason when the file cannot be read or the upload fails.

@@ -262,6 +262,7 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
     FErrorBody.clear();
     FErrorBodyExtent = TErrorBodyExtent::Whole;
     FErrorMessage.clear();
+    FAnswerOverLimit = false;
 
     // A header line carrying a line break would add headers of its own (a NUL would cut it
     // short): refuse before anything is sent, whatever the bytes came from.
@@ -398,6 +399,7 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
                         std::to_string(lowSpeedMs) + " ms.";
         ok = false;
     } else if (t.LimitHit >= 0) {
+        FAnswerOverLimit = t.AnswerLimitHit;
         FErrorMessage = t.AnswerLimitHit && !FOverLimitText.empty()
                             ? FOverLimitText
                             : "The answer is larger than the limit of " + std::to_string(t.LimitHit) + " bytes.";

@@ -91,6 +91,8 @@ public:
     const std::string& ErrorBody() const { return FErrorBody; }
     TErrorBodyExtent ErrorBodyExtent() const { return FErrorBodyExtent; }
     const std::string& ErrorMessage() const { return FErrorMessage; }
+    // Whether the last Execute failed for a 2xx answer's body over SetMaxAnswerBytes's limit.
+    bool AnswerOverLimit() const { return FAnswerOverLimit; }
 
 private:
     struct TTransfer;
@@ -106,6 +108,7 @@ private:
     std::string FErrorBody;
     TErrorBodyExtent FErrorBodyExtent = TErrorBodyExtent::Whole;
     std::string FErrorMessage;
+    bool FAnswerOverLimit = false;
 };
 
 }  // namespace velmora

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -63,6 +64,29 @@ void AddSignedHeaders(TRestHttp& http, const TS3RestSignature& signature, const 
     http.AddHeader("Date: " + signature.Date);
     http.AddHeader("Authorization: " + signature.Authorization);
 }
+
+// A file's stream that keeps why a write to it failed (errno), which a transfer that writes
+// into it turns into a reason of its own.
+class TWriteWatch final : public TStream {
+public:
+    explicit TWriteWatch(TStream& Stream) : FStream(Stream) {}
+    int64_t Read(void* buffer, int64_t count) override { return FStream.Read(buffer, count); }
+    int64_t Write(const void* buffer, int64_t count) override {
+        errno = 0;
+        const int64_t done = FStream.Write(buffer, count);
+        if (done != count && FError == 0) FError = errno != 0 ? errno : EIO;
+        return done;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FStream.Seek(offset, origin); }
+    int64_t Size() override { return FStream.Size(); }
+    void SetSize(int64_t newSize) override { FStream.SetSize(newSize); }
+    // The first failed write's errno; 0 while none failed.
+    int Error() const { return FError; }
+
+private:
+    TStream& FStream;
+    int FError = 0;
+};
 
 }  // namespace
 
@@ -218,6 +242,8 @@ int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, co
     http->SetMaxAnswerBytes(room.Bytes, room.OverText);
     if (!http->Execute("GET", RestUrl(account.Settings, sig.Resource), nullptr, &target)) {
         connection.SetLastError(http->ErrorMessage());
+        // More than the room there is beside the file: the disk's own want of space.
+        if (http->AnswerOverLimit() && room.Bytes >= 0) connection.SetLocalError(ENOSPC);
         return 0;
     }
     if (http->ResponseCode() / 100 != 2) {
@@ -241,9 +267,11 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
                       TFreeSpaceQuery freeSpace) {
     // Private while it fills; a download that fails takes it away.
     const TTakenPartsRelease release;
+    connection.SetLocalError(0);
     std::string temp, error;
     const int fd = CreatePartFile(localPath, temp, error);
     if (fd < 0) {
+        connection.SetLocalError(errno);
         connection.SetLastError(error);
         return 0;
     }
@@ -254,26 +282,41 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
     room.Bytes = freeSpace(folder);
     room.OverText = "The object does not fit in the " + std::to_string(room.Bytes) + " bytes free beside \"" + localPath + "\".";
     int status = 0;
+    // What fails here (but the transfer) is the local file's: its errno says why.
+    std::unique_ptr<TFileStream> file;
     try {
-        TFileStream target(temp, fmOpenReadWrite);
-        status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
-        // On the disk before the file takes its name, so no crash leaves that name to a file
-        // without its bytes. A write the file system deferred (a network share) may fail only
-        // when the file is closed.
-        if (status / 100 == 2) {
-            const int copy = ::dup(target.Handle());
-            bool kept = copy >= 0 && ::fsync(copy) == 0;
-            if (copy >= 0 && ::close(copy) != 0) kept = false;
-            if (!kept) {
-                connection.SetLastError("Cannot write \"" + localPath + "\": " + std::strerror(errno));
-                status = 0;
-            }
-        }
+        file = std::make_unique<TFileStream>(temp, fmOpenReadWrite);
     } catch (const Exception& e) {
+        connection.SetLocalError(errno != 0 ? errno : EIO);
         connection.SetLastError(e.Message());
-        status = 0;
+    }
+    if (file) {
+        try {
+            TWriteWatch target(*file);
+            status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
+            if (target.Error() != 0) connection.SetLocalError(target.Error());
+            // On the disk before the file takes its name, so no crash leaves that name to a file
+            // without its bytes. A write the file system deferred (a network share) may fail only
+            // when the file is closed.
+            if (status / 100 == 2) {
+                const int copy = ::dup(file->Handle());
+                bool kept = copy >= 0 && ::fsync(copy) == 0;
+                if (copy >= 0 && ::close(copy) != 0) kept = false;
+                if (!kept) {
+                    const int reason = errno != 0 ? errno : EIO;
+                    connection.SetLocalError(reason);
+                    connection.SetLastError("Cannot write \"" + localPath + "\": " + std::strerror(reason));
+                    status = 0;
+                }
+            }
+        } catch (const Exception& e) {
+            connection.SetLastError(e.Message());
+            status = 0;
+        }
+        file.reset();
     }
     if (status / 100 == 2 && !PublishPartFile(temp, localPath, error)) {
+        connection.SetLocalError(errno != 0 ? errno : EIO);
         connection.SetLastError(error);
         status = 0;
     }
@@ -287,8 +330,10 @@ int CreatePartFile(const std::string& target, std::string& partFile, std::string
     partFile = PartNamePattern(folder);
     const int fd = MakePartFile(partFile);
     if (fd < 0) {
-        error = "Cannot create a temporary file beside \"" + target + "\": " + std::strerror(errno);
+        const int reason = errno;
+        error = "Cannot create a temporary file beside \"" + target + "\": " + std::strerror(reason);
         partFile.clear();
+        errno = reason;
     }
     return fd;
 }
@@ -313,8 +358,10 @@ bool PublishPartFile(const std::string& partFile, const std::string& target, std
         renameat2(AT_FDCWD, partFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
         PartTookName(partFile, target);
         if (unlink(partFile.c_str()) == 0) return true;
-        error = "Cannot replace \"" + target + "\": " + std::strerror(errno);
+        const int reason = errno;
+        error = "Cannot replace \"" + target + "\": " + std::strerror(reason);
         renameat2(AT_FDCWD, partFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        errno = reason;
         return false;
     }
     if (std::rename(partFile.c_str(), target.c_str()) != 0) {

@@ -121,7 +121,9 @@ TFileCacheManager::TFileCacheManager()
     : FIndexSource([] { return LifeCycleManagerInstance()->Index(); }) {}
 
 TFileCacheManager::~TFileCacheManager() {
-    if (FSaveHolds > 0) HoldAll(false);
+    if (FSaveHolds == 0) return;
+    for (auto& [guid, records] : FWorkspaces) records->Silence();
+    HoldAll(false);
 }
 
 TWorkspaceFileCacheRecords* TFileCacheManager::GetWorkspaceRecords(const std::string& WorkspaceGUID) {
@@ -266,7 +268,7 @@ void TFileCacheManager::TellKept(TWorkspaceFileCacheRecords& Records) {
 
 void TFileCacheManager::ShowUntold() {
     for (auto& [guid, records] : FWorkspaces)
-        if (const std::string error = records->TakeHeldError(); !error.empty()) ShowErrorMessage(error);
+        for (const std::string& error : records->TakeUntold()) ShowErrorMessage(error);
     std::vector<std::string> untold;
     untold.swap(FUntold);
     for (const std::string& notice : untold) ShowInformationMessage(notice);
@@ -517,8 +519,17 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
         ::close(fd);
         // An answer without a Last-Modified dates the copy by the time it was fetched.
         TDateTime date = Now();
-        if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, part, date, Error) != 1) {
+        int localError = 0;
+        if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, part, date, Error, &localError) != 1) {
             ::unlink(part.c_str());
+            // Bytes the cache could not write (its disk full, a quota, a read-only file system, a
+            // file too large) are its own trouble: said once and not fetched again at each
+            // selection, as a copy that found no place. The network's or the store's failure is
+            // tried again at the next request.
+            if (localError != 0) {
+                FPlaceFailures[guid] = {records->GetLastModified(guid), Error, false};
+                if (PlaceFailed) *PlaceFailed = true;
+            }
             return false;
         }
         bool older = false;

@@ -62,9 +62,9 @@ public:
     // first. A download happens when Force is set, the record says so (NeedsDownload) or the file
     // is gone; it is fetched into a part file of its own and put at the place by PlaceFile. False with the provider's error (or why the path cannot be had) and LocalPath empty.
     // PlaceFailed, when given, says whether it failed for want of a place in the cache to keep the
-    // file in (before the fetch, or after it: then the next unforced requests give that reason
-    // again without a transfer until the record learns another object time) rather than in the
-    // fetch; not when a changed file at the place could not be kept aside, which the person was
+    // file in (before the fetch, in it for want of room to write its bytes, or after it: then the
+    // next unforced requests give that reason again without a transfer until the record learns
+    // another object time) rather than in the network or the store; not when a changed file at the place could not be kept aside, which the person was
     // told with the cache's notices. A copy older than what another host recorded meanwhile is
     // dropped and that host's current copy served (or its version fetched).
     bool GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Error,

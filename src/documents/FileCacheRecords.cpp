@@ -10,6 +10,7 @@
 #include "src/model/LifeCycleManager_Index.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "platform/rtl/PartFiles.h"
+#include "platform/win/Clock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -178,7 +179,26 @@ std::string TWorkspaceFileCacheRecords::GetIndexFileName() const {
 void TWorkspaceFileCacheRecords::ReportError(const std::string& Message) {
     if (FErrorShown) return;
     FErrorShown = true;
-    ShowErrorMessage(Message);
+    Tell(Message);
+}
+
+void TWorkspaceFileCacheRecords::Tell(const std::string& Message) {
+    if (FSilenced) return;
+    FUntold.push_back(Message);
+    if (FLockDepth == 0 && !FSavesHeld) TellUntold();
+}
+
+void TWorkspaceFileCacheRecords::TellUntold() {
+    std::vector<std::string> untold;
+    untold.swap(FUntold);
+    if (FSilenced) return;
+    // A box pumps messages: what comes through them may use the list again.
+    for (const std::string& message : untold) ShowErrorMessage(message);
+}
+
+void TWorkspaceFileCacheRecords::Silence() {
+    FSilenced = true;
+    FUntold.clear();
 }
 
 TWorkspaceFileCacheRecords::~TWorkspaceFileCacheRecords() {
@@ -239,6 +259,10 @@ bool TWorkspaceFileCacheRecords::TakeLockFile() {
     // Opened for each hold: a lock is the open file's, and one kept open would be shared with a
     // process forked meanwhile, which might end holding it.
     const std::string name = GetIndexFileName() + ".lock";
+    // Another host's hold is waited for in steps, never for ever: one that holds it while a person
+    // reads its box (an older version) or that hangs would stop this host without a word.
+    const uint64_t start = GetTickCount64();
+    const uint64_t bound = FLockWaitRanOut ? LockRetryMs : LockWaitMs;
     // A lock file removed or replaced while this host waited for it locks nothing: another host
     // that came meanwhile holds the file now at the name. Locked again there.
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -248,18 +272,33 @@ bool TWorkspaceFileCacheRecords::TakeLockFile() {
         // that only reads it.
         if (FLockFile < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
             FLockFile = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (FLockFile < 0) return false;
-        int result;
-        while ((result = ::flock(FLockFile, LOCK_EX)) != 0 && errno == EINTR) {
+        if (FLockFile < 0) {
+            FLockWaitRanOut = false;
+            return false;
+        }
+        int result = 0;
+        bool ranOut = false;
+        for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 50)) {
+            result = ::flock(FLockFile, LOCK_EX | LOCK_NB);
+            if (result == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
+            if (GetTickCount64() - start >= bound) {
+                ranOut = true;
+                break;
+            }
+            Sleep(pause);
         }
         if (result != 0) {
             const int reason = errno;
             ::close(FLockFile);
             FLockFile = -1;
+            FLockWaitRanOut = ranOut;
             errno = reason;
             return false;
         }
-        if (HoldsLockFile()) return true;
+        if (HoldsLockFile()) {
+            FLockWaitRanOut = false;
+            return true;
+        }
         ::close(FLockFile);
         FLockFile = -1;
     }
@@ -279,7 +318,7 @@ void TWorkspaceFileCacheRecords::Lock() {
     if (!TakeLockFile()) {
         // Without it the list goes on as before the lock existed: it still reads the index again
         // when another host wrote it, but a change made meanwhile by another may be overwritten.
-        ReportLockFailure(GetIndexFileName() + ".lock", std::strerror(errno));
+        ReportLockFailure(GetIndexFileName() + ".lock", LockFailureReason(errno));
     }
     SyncWithJournal();
 }
@@ -301,7 +340,7 @@ bool TWorkspaceFileCacheRecords::KeepLock() {
     // again where it stands now, and what that host wrote meanwhile read.
     ::close(FLockFile);
     FLockFile = -1;
-    if (!TakeLockFile()) ReportLockFailure(GetIndexFileName() + ".lock", std::strerror(errno));
+    if (!TakeLockFile()) ReportLockFailure(GetIndexFileName() + ".lock", LockFailureReason(errno));
     SyncWithJournal();
     return true;
 }
@@ -318,6 +357,11 @@ bool TWorkspaceFileCacheRecords::ChangedWhileHoldLost(const std::string& Revisio
     const TRecordSeen now = Seen(RevisionGUID);
     return now.Had != before.Had || now.Modified != before.Modified || now.Downloaded != before.Downloaded ||
            now.Path != before.Path;
+}
+
+std::string TWorkspaceFileCacheRecords::LockFailureReason(int Error) const {
+    if (!FLockWaitRanOut) return std::strerror(Error);
+    return "another program has held it for " + std::to_string(LockWaitMs / 1000) + " seconds";
 }
 
 TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {
@@ -354,20 +398,16 @@ void TWorkspaceFileCacheRecords::NoteJournalFailure() {
 void TWorkspaceFileCacheRecords::ReportLockFailure(const std::string& LockFile, const std::string& Reason) {
     if (FLockFailureShown) return;
     FLockFailureShown = true;
-    const std::string message = "The file cache cannot lock \"" + LockFile + "\": " + Reason +
-                                ". Until it can, other programs that use the cache may undo its changes.";
     // A box pumps messages: while saves are held (the transactions engine handling an answer) it
     // waits for the hold to end, as the notices of files kept aside do.
-    if (FSavesHeld)
-        FHeldError = message;
-    else
-        ShowErrorMessage(message);
+    Tell("The file cache cannot lock \"" + LockFile + "\": " + Reason +
+         ". Until it can, other programs that use the cache may undo its changes.");
 }
 
-std::string TWorkspaceFileCacheRecords::TakeHeldError() {
-    std::string error;
-    error.swap(FHeldError);
-    return error;
+std::vector<std::string> TWorkspaceFileCacheRecords::TakeUntold() {
+    std::vector<std::string> untold;
+    untold.swap(FUntold);
+    return untold;
 }
 
 void TWorkspaceFileCacheRecords::Unlock() {
@@ -378,6 +418,7 @@ void TWorkspaceFileCacheRecords::Unlock() {
     }
     // The parts the work under the lock placed, removed or moved aside hold nothing open after it.
     ReleaseTakenParts();
+    if (!FSavesHeld) TellUntold();
 }
 
 void TWorkspaceFileCacheRecords::Sync() {
@@ -556,7 +597,10 @@ void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, cons
 
 void TWorkspaceFileCacheRecords::HoldSaves(bool Held) {
     FSavesHeld = Held;
-    if (!Held && FUnsaved) Save();
+    if (Held) return;
+    if (FUnsaved) Save();
+    // What waited for the hold to end.
+    if (FLockDepth == 0) TellUntold();
 }
 
 // ---- Look-ups ------------------------------------------------------------------------------

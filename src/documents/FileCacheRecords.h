@@ -122,9 +122,16 @@ public:
     // Takes the lock of the index file (a lock file beside it; the same list takes it again
     // without waiting), then Sync. A lock file that cannot be opened or locked (a folder or a link
     // in its place, a read-only folder without one, a file system that refuses locks) is said once
-    // and the list goes on unlocked. Never held across a transfer or a message box.
+    // and the list goes on unlocked. Another host's hold is waited for LockWaitMs at most (on the
+    // host's clock), then taken as a lock that cannot be had; once a wait ran out, the next ones
+    // of the list wait LockRetryMs until it has the lock again. Never held across a transfer or
+    // a message box: what the list has to say while it holds it is said once it is let go.
     void Lock();
+    // Lets the lock go at the last Unlock of the Locks, then says what the list had to say under it
+    // (unless saves are held: then TakeUntold's caller says it).
     void Unlock();
+    static constexpr unsigned LockWaitMs = 20000;
+    static constexpr unsigned LockRetryMs = 2000;
     // While the lock is held: when its lock file was removed or replaced since it was taken (so
     // another host may have taken the file now at the name), the lock is taken again there and
     // the list reads what was written meanwhile (Sync). Called before the list relies on its hold.
@@ -192,8 +199,11 @@ public:
     // "The file ... held changes that were not uploaded. They are kept as ..." for each file kept
     // aside since the last call (and what could not be), emptied.
     std::vector<std::string> TakeKeptNotices();
-    // What the list could not say while its saves were held (its lock could not be had), emptied.
-    std::string TakeHeldError();
+    // What the list could not say while its saves were held (an index it could not read or write,
+    // its lock that could not be had), emptied: the caller says it.
+    std::vector<std::string> TakeUntold();
+    // The list says nothing any more (its manager is going); what it held back is dropped.
+    void Silence();
     // A changed file at Place was kept aside as Kept (KeepAside): noted for the person.
     void NoteKeptAside(const std::string& Place, const std::string& Kept);
     // A changed file at Place could not be kept aside (KeepAside's errno Error): noted for the
@@ -230,6 +240,7 @@ private:
     void Unindex(TFileCacheRecord* Record);
     // Path becomes Record's alone; the record that held it loses its FilePath.
     void ClaimPath(TFileCacheRecord* Record, const std::string& Path);
+    // The index could not be read or written: said once per list (Tell).
     void ReportError(const std::string& Message);
     // What the list holds of a revision's record.
     struct TRecordSeen {
@@ -244,12 +255,19 @@ private:
     // RecordFile's copy at Path came while another host changed the record: a record at Path
     // keeps the newer object time but calls no copy current; one elsewhere stays as it is.
     void RecordOvertaken(const std::string& RevisionGUID, const std::string& Path, TDateTime Date);
-    // Opens and locks the lock file now at its name (FLockFile); false with errno set.
+    // Said to the person in a box once the list's lock is let go and no hold of saves is on:
+    // another host waits for that lock, and a box waits for a person.
+    void Tell(const std::string& Message);
+    void TellUntold();
+    // Opens and locks the lock file now at its name (FLockFile); false with errno set, and
+    // FLockWaitRanOut when another host held it for the whole wait.
     bool TakeLockFile();
     // Whether FLockFile is the file at the lock file's name.
     bool HoldsLockFile() const;
     // The index cannot be locked: said once per list, whatever it met.
     void ReportLockFailure(const std::string& LockFile, const std::string& Reason);
+    // Why TakeLockFile failed with Error: its text, or the wait that ran out.
+    std::string LockFailureReason(int Error) const;
     // Writes the index file now; false with the reason. Notes which copies it says are current.
     bool Write(std::string& Error);
     void NoteWritten();
@@ -272,7 +290,7 @@ private:
     // Revisions changed here and not yet written.
     std::unordered_set<std::string> FPending;
     std::vector<std::string> FKept;
-    std::string FHeldError;
+    std::vector<std::string> FUntold;
     // The identities of the cache's own copies, beside the index file.
     TOwnCopyJournal& Copies();
     // The journal read again, or a copy noted in it; a journal that cannot be written is noted for
@@ -287,6 +305,8 @@ private:
     int FLockDepth = 0;
     bool FErrorShown = false;
     bool FLockFailureShown = false;
+    bool FLockWaitRanOut = false;
+    bool FSilenced = false;
     bool FSavesHeld = false;
     bool FUnsaved = false;
 };

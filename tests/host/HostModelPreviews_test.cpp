@@ -91,4 +91,55 @@ TEST_F(HostModelPreviews, TheSymbolLibraryShowsSymbolAndFootprintSideBySide) {
                                                    RECT{215, 487, 1242, 748}));
 }
 
+// A host whose file-size limit (`ulimit -f`) is below a file it brings into its cache says so once
+// and goes on, rather than ending by SIGXFSZ without a word; the file picked again is not fetched
+// again.
+TEST_F(HostModelPreviews, AFileOverTheHostsFileSizeLimitIsSaidOnceAndTheHostGoesOn) {
+    constexpr const char* Symbols = "0D210000-0000-4000-8000-000000000001";  // RES.SymLib's working revision
+    const std::string large = Folder.File("large.SymLib");
+    TTempFolder::Write(large, std::string(4 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(velmora::test::RunFixtureTool("velmora-s3",
+                                              {"--endpoint", S3.RestEndpoint(), "--bucket", "velmora-test", "--prefix",
+                                               velmora::test::ditems::Beta, "--keys-file", Folder.File("fixture-s3.keys"),
+                                               "put", large, Symbols},
+                                              Folder));
+    const size_t logged = S3.Log().size();
+    Runner.SetFileSizeLimit(1024 * 1024);
+    const std::string pick = "treelist-click Grid_DItemDocuments DItemDocumentColumn_Title=";
+    THostRun run = Run(
+        "screen 1280 800\n"
+        "start\n"
+        "set HostMainWindow Width 1280\n"
+        "set HostMainWindow Height 770\n"
+        "dock-width 1260\n"
+        "sign-in\n"
+        "pump\n"
+        "treelist-expand Grid_Categories CategoryColumn_Name=Resistors\n"
+        "treelist-click Grid_Categories CategoryColumn_Name=Chip\n"
+        "pump\n"
+        "treelist-click Grid_DItems DItemColumn_ItemId=RES0001-W\n"
+        "pump\n"
+        "select DItemTabs Specs\n"
+        "pump\n"
+        "answer-dialog ok\n" +
+        pick + "RES.SymLib\npump\necho picked\n" + pick + "R0603.FpLib\npump\n" + pick + "RES.SymLib\npump\n" +
+        "echo again\nstop\n");
+    const std::vector<std::string> said = run.Starting("dialog mtError");
+    ASSERT_EQ(1u, said.size()) << run.Text() << run.Errors;
+    EXPECT_NE(std::string::npos, said[0].find("could not be brought into the file cache")) << said[0];
+    EXPECT_NE(std::string::npos, said[0].find("File too large")) << said[0];
+    EXPECT_TRUE(run.InOrder({said[0], "echo picked", "echo again"})) << run.Text();
+    // The key as the request names it, its dashes escaped.
+    std::string key;
+    for (const char c : std::string(Symbols)) key += c == '-' ? std::string("%2D") : std::string(1, c);
+    size_t fetched = 0;
+    std::string seen;
+    const auto log = S3.Log();
+    for (size_t i = logged; i < log.size(); ++i) {
+        fetched += log[i].Method == "GET" && log[i].Url.find(key) != std::string::npos;
+        seen += log[i].Method + " " + log[i].Url + "\n";
+    }
+    EXPECT_EQ(1u, fetched) << seen;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,10 +133,11 @@ THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std
     if (readerGone) close(output[0]);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    if (readerGone) {
+    if (readerGone || FFileSizeLimit > 0) {
         sigset_t defaults;
         sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
+        if (readerGone) sigaddset(&defaults, SIGPIPE);
+        if (FFileSizeLimit > 0) sigaddset(&defaults, SIGXFSZ);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     }
@@ -152,6 +154,18 @@ THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std
     if (spawned != 0) {
         if (!readerGone) close(output[0]);
         throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(spawned));
+    }
+    // Set as the host starts; what it writes before that is small.
+    if (FFileSizeLimit > 0) {
+        rlimit limit{};
+        prlimit(child, RLIMIT_FSIZE, nullptr, &limit);
+        limit.rlim_cur = FFileSizeLimit;
+        if (prlimit(child, RLIMIT_FSIZE, &limit, nullptr) != 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            if (!readerGone) close(output[0]);
+            throw std::runtime_error("cannot limit the file size of " + args[0] + ": " + std::strerror(errno));
+        }
     }
 
     // A host that outlives its time is killed: its output ends there (a server it started with

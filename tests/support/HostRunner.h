@@ -45,6 +45,9 @@ public:
     // (their exit code -1, their log what came before), so a host that hangs fails its test
     // instead of holding it; 0, the default, waits as long as the host runs.
     void SetTimeLimit(int ms) { FTimeLimitMs = ms; }
+    // The file-size limit (`ulimit -f`) of the runs, in bytes, their SIGXFSZ at its default as
+    // from a shell; 0, the default, leaves both as this process has them.
+    void SetFileSizeLimit(unsigned long bytes) { FFileSizeLimit = bytes; }
     // NoScript as the script runs the host without --script (its default run).
     THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {});
     static inline const std::string NoScript = "\x01no script";
@@ -63,6 +66,7 @@ private:
     TTempFolder FRoot;
     int FRuns = 0;
     int FTimeLimitMs = 0;
+    unsigned long FFileSizeLimit = 0;
 };
 
 // The host stand-in built with the tests.

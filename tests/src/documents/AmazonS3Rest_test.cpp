@@ -356,6 +356,42 @@ TEST_F(S3RestServerTest, DownloadsToAFileOnlyWhenTheTransferSucceeds) {
     EXPECT_EQ(Folder.Listing(), "doc.txt");
 }
 
+// A download that fails on its local side says why by the system's error number (LocalError), which
+// its caller tells from a failure of the network or the store (0); each download says it anew.
+TEST_F(S3RestServerTest, ADownloadThatFailsWritingItsFileSaysWhyByItsErrorNumber) {
+    TAmazonConnection putting;
+    TDateTime date = 0;
+    ASSERT_TRUE(Put("docs/big", std::string(64 * 1024, 'b'), date, putting));
+    const TFreeSpaceQuery fourBytes = [](const std::string&) -> int64_t { return 4; };
+    const struct {
+        const char* What;
+        const char* Key;
+        const char* Folder;  // under the test's folder; one that is not there has no room for a part
+        rlim_t SizeLimit;    // the process's file-size limit meanwhile; 0: none
+        TFreeSpaceQuery FreeSpace;
+        int Status;
+        int LocalError;
+    } cases[] = {
+        {"stored whole", "docs/big", "", 0, FolderFreeSpace, 200, 0},
+        {"the store holds no such object", "docs/missing", "", 0, FolderFreeSpace, 0, 0},
+        {"a file over the size limit", "docs/big", "", 1000, FolderFreeSpace, 0, EFBIG},
+        {"no room for the object", "docs/big", "", 0, fourBytes, 0, ENOSPC},
+        {"no folder for the part file", "docs/big", "gone/", 0, FolderFreeSpace, 0, ENOENT},
+        {"stored whole again", "docs/big", "", 0, FolderFreeSpace, 200, 0},
+    };
+    TAmazonConnection connection;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string local = Folder.File(std::string(c.Folder) + "doc.bin");
+        std::optional<test::TFileSizeLimit> limit;
+        if (c.SizeLimit > 0) limit.emplace(c.SizeLimit);
+        EXPECT_EQ(S3GetObjectToFile(connection, Account, Bucket, c.Key, local, date, c.FreeSpace), c.Status)
+            << connection.LastError();
+        limit.reset();
+        EXPECT_EQ(c.LocalError, connection.LocalError()) << connection.LastError();
+    }
+}
+
 // Records the mode of every temporary download file it sees while a transfer shows work.
 struct TPartFileWatcher {
     explicit TPartFileWatcher(std::string folder)

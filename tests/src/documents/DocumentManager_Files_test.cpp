@@ -9,6 +9,7 @@
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/DocumentManagerTesting.h"
 #include "tests/support/FailingFlush.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/OwnCopyJournal.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -912,6 +915,77 @@ TEST_F(DocumentFilesTest, ANewerVersionRecordedWhileTheLockFileWentBeforeTheExch
     ASSERT_TRUE(next.GetCachedFile(false, Revision(Working).Get(), Workspace().Get(), error, got)) << error;
     EXPECT_EQ("version 3", TTempFolder::Read(got));
     EXPECT_EQ(FetchObject(std::string(KeyPrefix) + "/" + Working), TTempFolder::Read(got));
+
+// A fetch whose bytes the cache cannot write (its disk full, a quota, a read-only file system, a
+// file too large for the process's limit) fails for the cache's own reason: it is said once, as a
+// copy that finds no place is, and not fetched again at each selection; a forced request once the
+// disk takes bytes again brings the copy in. The store's failure (an object it does not hold) is
+// not the cache's: it is tried again at each selection, and not said.
+TEST_F(DocumentFilesTest, AFetchWhoseBytesCannotBeWrittenIsSaidOnceAndNotFetchedAtEachSelection) {
+    const struct {
+        const char* Name;
+        int Refused;  // what each write into the cache's part files meets; 0: the store has no object
+        bool SizeLimit;  // through the process's file-size limit rather than a refused call
+    } rows[] = {
+        {"NoSpace", ENOSPC, false},
+        {"OverQuota", EDQUOT, false},
+        {"ReadOnly", EROFS, false},
+        {"TooLargeForTheFileSizeLimit", EFBIG, true},
+        {"TheStoreHoldsNoObject", 0, false},
+    };
+    const std::string bytes(256 * 1024, 'b');
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FreeFileCacheManager();
+        std::filesystem::remove_all(GetFileCacheFolder());
+        // The working revision's object was never stored.
+        const std::string revision = row.Refused != 0 ? RevisionB : Working;
+        if (row.Refused != 0) StoreObject(revision, bytes);
+        const size_t gets = Requests("GET"), shown = User.Shown.size();
+        const auto selections = [&] {
+            for (int selection = 0; selection < 3; ++selection) {
+                std::string path = "untouched";
+                Docs->GetLocalRevisionFile(revision, false, path);
+                EXPECT_EQ("", path) << "selection " << selection;
+            }
+        };
+        if (row.SizeLimit) {
+            test::TFileSizeLimit limit(64 * 1024);
+            selections();
+        } else {
+            std::string why;
+            const bool ran = test::RunAnsweringCalls(
+                {__NR_write, __NR_pwrite64, __NR_writev}, selections,
+                [&](const seccomp_notif& Asked) {
+                    std::error_code ec;
+                    const std::string file =
+                        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(Asked.data.args[0]), ec)
+                            .string();
+                    return file.rfind(GetFileCacheFolder(), 0) == 0 && file.find(".velmora-part.") != std::string::npos
+                               ? -row.Refused
+                               : 0;
+                },
+                why);
+            if (!ran) GTEST_SKIP() << why;
+        }
+        if (row.Refused == 0) {
+            EXPECT_EQ(gets + 3, Requests("GET"));
+            EXPECT_EQ(shown, User.Shown.size());
+            continue;
+        }
+        EXPECT_EQ(gets + 1, Requests("GET"));
+        EXPECT_EQ(shown + 1, User.Shown.size());
+        if (User.Shown.size() != shown + 1) continue;
+        EXPECT_EQ(0u, User.Shown.back().Message.find("The file of revision \"")) << User.Shown.back().Message;
+        EXPECT_NE(std::string::npos, User.Shown.back().Message.find(std::strerror(row.Refused)))
+            << User.Shown.back().Message;
+        std::string path;
+        Docs->GetLocalRevisionFile(RevisionB, true, path);
+        ASSERT_NE("", path);
+        EXPECT_EQ(bytes, TTempFolder::Read(path));
+        EXPECT_EQ(gets + 2, Requests("GET"));
+        EXPECT_EQ(shown + 1, User.Shown.size());
+    }
 }
 
 class EditedCopyTest;
