@@ -4,7 +4,9 @@
 // serves: the server listens, nothing outside the data folder is read, written or removed, nothing
 // planted is removed, a GET and every listing agree on whether an object stands, what the server
 // passes over is named in its log, and TERM ends it.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DeviceNode.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/S3RawExchange.h"
 #include "tests/support/S3Requests.h"
 #include "tests/support/S3StoredObjects.h"
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A namespace of its own: the tools' tests are compiled in batches, several files at once.
@@ -466,6 +469,41 @@ INSTANTIATE_TEST_SUITE_P(
         TStandInCase{"CorsDeviceInRequests", TPlace::Config, "cors.xml", TKind::Device, Requests},
         TStandInCase{"WebsiteFifoInRequests", TPlace::Config, "website.xml", TKind::Fifo, Requests}),
     [](const ::testing::TestParamInfo<TStandInCase>& info) { return std::string(info.param.What); });
+
+// A bucket --bucket names, where something else than a folder stands at its name (a link to a folder
+// outside too): the start is refused, saying what stands there and what to do, and nothing
+// outside changes.
+TEST(LocalS3ServerStandInBucket, NamedByTheCommandStopsTheStartSayingWhatItIs) {
+    for (const auto& [kind, said] : std::vector<std::pair<TKind, std::string>>{
+             {TKind::LinkToFolder, "is a symbolic link"}, {TKind::Fifo, "is a FIFO"}, {TKind::File, "is a file"}}) {
+        SCOPED_TRACE(said);
+        TTempFolder folder;
+        const fs::path root = fs::absolute(folder.Path());
+        const fs::path data = root / "data", outside = root / "outside";
+        MakeOutside(outside);
+        fs::create_directories(data);
+        ASSERT_EQ("", Plant(data / Spare, kind, outside));
+        const auto before = Snapshot(outside);
+        std::vector<std::string> variables{test::S3ServerKeysVariable()};
+        for (char** e = environ; *e; ++e) variables.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& v : variables) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        TTempFolder run;
+        // Bounded: a server that starts runs until the deadline kills it.
+        const test::TProgramRun started =
+            test::RunCommandIn({"/usr/bin/env", "node", test::SourceDir() + "/tools/s3server/server.js", "--port", "0", "--directory",
+                                data.string(), "--bucket", Spare},
+                               run, envp.data(), std::chrono::milliseconds(15000));
+        EXPECT_EQ(1, started.Exit) << started.Out << started.Err;
+        EXPECT_NE(std::string::npos, started.Err.find("s3server: the bucket folder " + (data / Spare).string() + " " + said +
+                                                      "; the server never makes it so: remove it and start again"))
+            << started.Err;
+        EXPECT_EQ(std::string::npos, started.Out.find("listening on")) << started.Out;
+        EXPECT_EQ(before, Snapshot(outside));
+        EXPECT_TRUE(Kept(data, kind, outside));
+    }
+}
 
 }  // namespace
 }  // namespace velmora::s3server_standins
