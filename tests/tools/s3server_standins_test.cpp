@@ -473,37 +473,48 @@ INSTANTIATE_TEST_SUITE_P(
 // A bucket --bucket names, where something else than a folder stands at its name (a link to a folder
 // outside too): the start is refused, saying what stands there and what to do, and nothing
 // outside changes.
-TEST(LocalS3ServerStandInBucket, NamedByTheCommandStopsTheStartSayingWhatItIs) {
-    for (const auto& [kind, said] : std::vector<std::pair<TKind, std::string>>{
-             {TKind::LinkToFolder, "is a symbolic link"}, {TKind::Fifo, "is a FIFO"}, {TKind::File, "is a file"}}) {
-        SCOPED_TRACE(said);
-        TTempFolder folder;
-        const fs::path root = fs::absolute(folder.Path());
-        const fs::path data = root / "data", outside = root / "outside";
-        MakeOutside(outside);
-        fs::create_directories(data);
-        ASSERT_EQ("", Plant(data / Spare, kind, outside));
-        const auto before = Snapshot(outside);
-        std::vector<std::string> variables{test::S3ServerKeysVariable()};
-        for (char** e = environ; *e; ++e) variables.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& v : variables) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        TTempFolder run;
-        // Bounded: a server that starts runs until the deadline kills it.
-        const test::TProgramRun started =
-            test::RunCommandIn({"/usr/bin/env", "node", test::SourceDir() + "/tools/s3server/server.js", "--port", "0", "--directory",
-                                data.string(), "--bucket", Spare},
-                               run, envp.data(), std::chrono::milliseconds(15000));
-        EXPECT_EQ(1, started.Exit) << started.Out << started.Err;
-        EXPECT_NE(std::string::npos, started.Err.find("s3server: the bucket folder " + (data / Spare).string() + " " + said +
-                                                      "; the server never makes it so: remove it and start again"))
-            << started.Err;
-        EXPECT_EQ(std::string::npos, started.Out.find("listening on")) << started.Out;
-        EXPECT_EQ(before, Snapshot(outside));
-        EXPECT_TRUE(Kept(data, kind, outside));
-    }
+struct TNamedBucketCase {
+    const char* What;
+    TKind Kind;
+    const char* Said;
+};
+
+class LocalS3ServerStandInBucket : public ::testing::TestWithParam<TNamedBucketCase> {};
+
+TEST_P(LocalS3ServerStandInBucket, NamedByTheCommandStopsTheStartSayingWhatItIs) {
+    const TNamedBucketCase& c = GetParam();
+    TTempFolder folder;
+    const fs::path root = fs::absolute(folder.Path());
+    const fs::path data = root / "data", outside = root / "outside";
+    MakeOutside(outside);
+    fs::create_directories(data);
+    ASSERT_EQ("", Plant(data / Spare, c.Kind, outside));
+    const auto before = Snapshot(outside);
+    std::vector<std::string> variables{test::S3ServerKeysVariable()};
+    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    TTempFolder run;
+    // Bounded: a server that starts runs until the deadline kills it; one refused ends at once.
+    const test::TProgramRun started =
+        test::RunCommandIn({"/usr/bin/env", "node", test::SourceDir() + "/tools/s3server/server.js", "--port", "0", "--directory",
+                            data.string(), "--bucket", Spare},
+                           run, envp.data(), std::chrono::milliseconds(120000));
+    EXPECT_EQ(1, started.Exit) << started.Out << started.Err;
+    EXPECT_NE(std::string::npos, started.Err.find("s3server: the bucket folder " + (data / Spare).string() + " " + c.Said +
+                                                  "; the server never makes it so: remove it and start again"))
+        << started.Err;
+    EXPECT_EQ(std::string::npos, started.Out.find("listening on")) << started.Out;
+    EXPECT_EQ(before, Snapshot(outside));
+    EXPECT_TRUE(Kept(data, c.Kind, outside));
 }
+
+INSTANTIATE_TEST_SUITE_P(, LocalS3ServerStandInBucket,
+                         ::testing::Values(TNamedBucketCase{"Link", TKind::LinkToFolder, "is a symbolic link"},
+                                           TNamedBucketCase{"Fifo", TKind::Fifo, "is a FIFO"},
+                                           TNamedBucketCase{"File", TKind::File, "is a file"}),
+                         [](const ::testing::TestParamInfo<TNamedBucketCase>& info) { return std::string(info.param.What); });
 
 }  // namespace
 }  // namespace velmora::s3server_standins

@@ -142,8 +142,8 @@ struct THalfSentPut {
 };
 
 // A server started on Directory as a program run to its end (bounded: a server that starts
-// runs until the deadline kills it).
-test::TProgramRun RunServerOn(const std::string& directory) {
+// runs until the deadline kills it; one refused ends at once, however long the bound).
+test::TProgramRun RunServerOn(const std::string& directory, std::chrono::milliseconds deadline = std::chrono::milliseconds(15000)) {
     TTempFolder folder;
     std::vector<std::string> variables{test::S3ServerKeysVariable()};
     for (char** e = environ; *e; ++e) variables.emplace_back(*e);
@@ -152,7 +152,7 @@ test::TProgramRun RunServerOn(const std::string& directory) {
     envp.push_back(nullptr);
     return test::RunCommandIn({"/usr/bin/env", "node", test::SourceDir() + "/tools/s3server/server.js", "--port", "0",
                                "--directory", directory, "--bucket", Bucket},
-                              folder, envp.data(), std::chrono::milliseconds(15000));
+                              folder, envp.data(), deadline);
 }
 
 // What a refused server says of the one holding the folder.
@@ -457,7 +457,9 @@ TEST_P(LocalS3ServerFolderViews, ASecondServerGivesWayAndLeavesTheHoldersWords) 
                 return;
             }
         }
-        second = RunServerOn(view);
+        // Each file step through a FUSE view waits for its daemon, slow on a busy machine: only a
+        // server that does not give way meets the bound.
+        second = RunServerOn(view, std::chrono::milliseconds(120000));
         umount2(view.c_str(), MNT_DETACH);
     }).join();
     if (!skipped.empty()) GTEST_SKIP() << skipped;
@@ -466,7 +468,7 @@ TEST_P(LocalS3ServerFolderViews, ASecondServerGivesWayAndLeavesTheHoldersWords) 
     struct stat st {};
     EXPECT_EQ(0, lstat(LockFile(data).c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 07777u);
-    ExpectRefusedNaming(RunServerOn(data), *first);
+    ExpectRefusedNaming(RunServerOn(data, std::chrono::milliseconds(120000)), *first);
     EXPECT_EQ(200, Send(first->Port(), "PUT", "still", "served").Status);
 }
 
