@@ -307,13 +307,18 @@ function removeVersionFolder(folder) {
 }
 
 // Removes what a stopped server left of its making at File: a body being received (a regular file)
-// or a version being made (a folder); anything else there is set aside.
+// or a version being made (a folder); anything else there is set aside. What cannot be removed
+// stays, named, and stops no reading of its bucket.
 function removeLeftover(file, isFolder) {
-  const stat = standing(file);
-  if (!stat) return;
-  if (isFolder && stat.isDirectory()) removeVersionFolder(file);
-  else if (!isFolder && stat.isFile()) unlinkIfThere(file);
-  else setAside(file, kindOf(stat));
+  try {
+    const stat = standing(file);
+    if (!stat) return;
+    if (isFolder && stat.isDirectory()) removeVersionFolder(file);
+    else if (!isFolder && stat.isFile()) unlinkIfThere(file);
+    else setAside(file, kindOf(stat));
+  } catch (err) {
+    tell(`${file} cannot be removed (${err.code || err.message}); it is left as it is`);
+  }
 }
 
 // Removes an upload's Folder (a folder of its own) with the files the server writes there (its key,
@@ -493,7 +498,7 @@ class SafeStore extends FilesystemStore {
       if (met !== true) continue;
       const file = resource => path.join(folder, `${hash}${SUFFIX}${resource}`);
       if (standing(file('object')) && !standing(file('key'))) {
-        for (const resource of VERSION_FILES) removeFile(file(resource));
+        for (const resource of VERSION_FILES) removeLeftover(file(resource), false);
       }
     }
   }
