@@ -13,7 +13,7 @@ packages=(
   g++ libc6-dev clang libclang-rt-14-dev cmake ninja-build ccache pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpixman-1-dev libsdl2-dev xvfb xauth libxtst6
-  libsqlite3-dev libcurl4-openssl-dev curl s3cmd python3-boto3 libssl-dev libexpat1-dev zlib1g-dev
+  libsqlite3-dev libcurl4-openssl-dev curl s3cmd python3-boto3 bindfs libssl-dev libexpat1-dev zlib1g-dev
   libjpeg-dev libpng-dev libgif-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei fonts-wine
   libpoppler-glib-dev
 )

@@ -130,7 +130,7 @@ private:
 }  // namespace
 
 TNodeServer::TNodeServer(const std::string& script, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, const std::string& errorFile) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     const pid_t parent = getpid();
@@ -143,6 +143,10 @@ TNodeServer::TNodeServer(const std::string& script, const std::vector<std::strin
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
+        if (!errorFile.empty()) {
+            const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+        }
         for (const std::string& e : environment) putenv(strdup(e.c_str()));
         std::vector<std::string> args{"node", script.starts_with("/") ? script : ToolsFolder() + script};
         args.insert(args.end(), arguments.begin(), arguments.end());

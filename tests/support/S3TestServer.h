@@ -16,11 +16,11 @@
 namespace velmora::test {
 
 // A node program of tools/s3server (or at an absolute path) started with arguments; waits for its
-// "listening on" line.
+// "listening on" line. Its standard error goes to ErrorFile when one is named (appended).
 class TNodeServer {
 public:
     TNodeServer(const std::string& script, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment = {});
+                const std::vector<std::string>& environment = {}, const std::string& errorFile = "");
     ~TNodeServer();
     TNodeServer(const TNodeServer&) = delete;
     TNodeServer& operator=(const TNodeServer&) = delete;

@@ -2,6 +2,7 @@
 // reads its buckets' keys, a listing waiting for its bucket's, and it holds the folder alone: a
 // second server on it is refused, naming the one that holds it, before it changes anything there.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/HasTools.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3RawExchange.h"
 #include "tests/support/S3Requests.h"
@@ -17,6 +18,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -140,8 +142,8 @@ struct THalfSentPut {
 };
 
 // A server started on Directory as a program run to its end (bounded: a server that starts
-// runs until the deadline kills it).
-test::TProgramRun RunServerOn(const std::string& directory) {
+// runs until the deadline kills it; one refused ends at once, however long the bound).
+test::TProgramRun RunServerOn(const std::string& directory, std::chrono::milliseconds deadline = std::chrono::milliseconds(15000)) {
     TTempFolder folder;
     std::vector<std::string> variables{test::S3ServerKeysVariable()};
     for (char** e = environ; *e; ++e) variables.emplace_back(*e);
@@ -150,7 +152,7 @@ test::TProgramRun RunServerOn(const std::string& directory) {
     envp.push_back(nullptr);
     return test::RunCommandIn({"/usr/bin/env", "node", test::SourceDir() + "/tools/s3server/server.js", "--port", "0",
                                "--directory", directory, "--bucket", Bucket},
-                              folder, envp.data(), std::chrono::milliseconds(15000));
+                              folder, envp.data(), deadline);
 }
 
 // What a refused server says of the one holding the folder.
@@ -406,6 +408,75 @@ TEST(LocalS3ServerStart, AServerInAnotherNetworkNamespaceIsRefused) {
     EXPECT_EQ(200, Send(first->Port(), "PUT", "still", "served").Status);
 }
 
+// Another view of a folder in use, made in a mount namespace of the test's own: a bind mount, which
+// carries the kernel's lock, and bindfs views (FUSE), which carry it only when they forward locks.
+struct TFolderView {
+    const char* What;
+    std::vector<std::string> Mount;  // the program that makes the view, before the folder and the view; none: a bind mount
+};
+
+class LocalS3ServerFolderViews : public ::testing::TestWithParam<TFolderView> {};
+
+// A second server started on such a view of a folder a server holds gives way, naming the holder,
+// wherever the lock reaches or not: the lock file keeps the holder's words alone, so a third server
+// on the folder itself is refused naming the holder too, and its mode (600); the holder serves on.
+TEST_P(LocalS3ServerFolderViews, ASecondServerGivesWayAndLeavesTheHoldersWords) {
+    const TFolderView& c = GetParam();
+    std::string missing;
+    if (!c.Mount.empty() && !test::HasTools({c.Mount[0].c_str()}, missing)) {
+        GTEST_SKIP() << missing << " is not installed (Debian package " << missing << ")";
+    }
+    TTempFolder folder;
+    const std::string data = folder.File("data"), view = folder.File("view");
+    const auto first = StartOn(data);
+    fs::create_directory(view);
+
+    // The thread alone moves to the new namespace; what it starts is born there, and the view is
+    // gone with it.
+    std::string skipped;
+    test::TProgramRun second;
+    std::thread([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            skipped = std::string("a mount namespace of its own cannot be made here: ") + std::strerror(errno);
+            return;
+        }
+        if (c.Mount.empty()) {
+            if (mount(data.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                skipped = std::string("a bind mount cannot be made here: ") + std::strerror(errno);
+                return;
+            }
+        } else {
+            std::vector<std::string> command{"/usr/bin/env"};
+            command.insert(command.end(), c.Mount.begin(), c.Mount.end());
+            command.push_back(data);
+            command.push_back(view);
+            TTempFolder run;
+            const test::TProgramRun made = test::RunCommandIn(command, run, environ, std::chrono::milliseconds(30000));
+            if (made.Exit != 0) {
+                skipped = c.Mount[0] + " cannot mount here: " + made.Err;
+                return;
+            }
+        }
+        // Each file step through a FUSE view waits for its daemon, slow on a busy machine: only a
+        // server that does not give way meets the bound.
+        second = RunServerOn(view, std::chrono::milliseconds(120000));
+        umount2(view.c_str(), MNT_DETACH);
+    }).join();
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    ExpectRefusedNaming(second, *first);
+    ExpectLockFileNames(data, *first);
+    struct stat st {};
+    EXPECT_EQ(0, lstat(LockFile(data).c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777u);
+    ExpectRefusedNaming(RunServerOn(data, std::chrono::milliseconds(120000)), *first);
+    EXPECT_EQ(200, Send(first->Port(), "PUT", "still", "served").Status);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocalS3ServerFolderViews,
+                         ::testing::Values(TFolderView{"BindMount", {}}, TFolderView{"Bindfs", {"bindfs"}},
+                                           TFolderView{"BindfsForwardingLocks", {"bindfs", "--enable-lock-forwarding", "--multithreaded"}}),
+                         [](const ::testing::TestParamInfo<TFolderView>& info) { return std::string(info.param.What); });
+
 // What may stand where a server keeps its lock file before it starts. What a server left (words of
 // its own cut short, of another host, of a process long gone) is taken over: the server starts and
 // writes its own words there. What no server makes (a link, a folder, a FIFO, a file of other
@@ -433,6 +504,12 @@ TEST(LocalS3ServerStart, WhatStandsAtTheLockFileIsJudgedBeforeTheServerStarts) {
              TTempFolder::Write(f, "{\"pid\":1,\"host\":\"" + std::string(200, 'h') + "\",\"port\":22}\nmore\n");
          },
          TOutcome::Starts, ""},
+        {"words left in a file anyone may read and write",
+         [](const TTempFolder&, const std::string& f) {
+             TTempFolder::Write(f, "{\"pid\":1,\"host\":\"elsewhere.invalid\",\"port\":22}\n");
+             ASSERT_EQ(0, chmod(f.c_str(), 0666));
+         },
+         TOutcome::Starts, ""},
         {"a symbolic link to a file outside",
          [](const TTempFolder& folder, const std::string& f) { fs::create_symlink(folder.File("outside"), f); },
          TOutcome::Refused, "is a symbolic link; the server never makes it so: remove it and start again"},
@@ -458,6 +535,9 @@ TEST(LocalS3ServerStart, WhatStandsAtTheLockFileIsJudgedBeforeTheServerStarts) {
         if (c.Outcome == TOutcome::Starts) {
             const auto server = StartOn(data);
             ExpectLockFileNames(data, *server);
+            struct stat st {};
+            EXPECT_EQ(0, lstat(LockFile(data).c_str(), &st));
+            EXPECT_EQ(0600u, st.st_mode & 07777u) << "the lock file is its owner's alone";
             ExpectRefusedNaming(RunServerOn(data), *server);
         } else {
             const test::TProgramRun run = RunServerOn(data);

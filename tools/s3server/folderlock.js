@@ -3,9 +3,16 @@
 // `.s3server.lock`, and writes there who it is (process id, host, port once it listens). The lock
 // is the kernel's (flock), on the file itself: it holds for every process that reaches the folder,
 // whatever its user or network namespace, and the kernel frees it the moment its holder ends,
-// however it ends (a KILL included), so no leftover is judged by a process id. Whoever finds the
+// however it ends (a KILL included), so no leftover is judged by a process id alone. Whoever finds the
 // lock held reads the holder's words from the file. The file is made for its owner alone, so no one
 // else can open it to hold the lock in the server's place.
+//
+// A view of the folder through a file system that keeps its own locks (FUSE, bindfs without
+// --enable-lock-forwarding) carries no lock to the file itself: a server there takes a lock no one
+// else sees. So the words also name the holder as one process of one boot (its process namespace and
+// its start time, which no other process shares with its id): a server that has taken the lock and
+// finds the words of a holder that still runs on this machine has taken it through such a view, and
+// gives way, leaving the words as they are. Words of a process gone are a leftover, taken over.
 //
 // Node has no flock: `flock -n 3` of util-linux locks the open file this process hands it as its
 // descriptor 3. A flock lock belongs to the open file, which this process keeps open when flock has
@@ -59,6 +66,25 @@ function openLockFile(file) {
   return fd;
 }
 
+// The lock file, held, made its owner's alone (mode 600): one taken over keeps no other mode. One
+// that belongs to another user, who could open it again, is refused.
+function makeOwn(fd, file) {
+  const st = fs.fstatSync(fd);
+  let why = '';
+  try {
+    if (typeof process.getuid === 'function' && st.uid !== process.getuid()) {
+      why = 'belongs to another user';
+      fs.fchownSync(fd, process.getuid(), process.getgid());
+    }
+    why = 'cannot be made readable by its owner alone';
+    if ((st.mode & 0o7777) !== 0o600) fs.fchmodSync(fd, 0o600);
+  } catch (err) {
+    fs.closeSync(fd);
+    throw new Error(`the data folder's lock file ${file} ${why} (${err.code || err.message}); ` +
+      'remove it if no server runs on the folder, and start again');
+  }
+}
+
 // True once this process holds the lock on the open file Fd; false while another holds it.
 function lock(fd, file) {
   const run = childProcess.spawnSync('flock', ['-n', '-E', String(HELD), '3'],
@@ -73,9 +99,36 @@ function lock(fd, file) {
   throw new Error(`cannot lock ${file}: ${String(run.stderr).trim() || `flock ended with ${run.status ?? run.signal}`}`);
 }
 
-// The holder's words in the lock file: { pid, host, port } as it wrote them (port null while it
-// starts), or null while the file holds none (a holder that has not written them yet, or a cut
-// file).
+// This process as one of one boot: { boot, pidns, start }, or null where /proc does not tell.
+function processIdentity(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return {
+      boot: fs.readFileSync('/proc/sys/kernel/random/boot_id', 'utf8').trim(),
+      pidns: fs.readlinkSync(`/proc/${pid}/ns/pid`),
+      // The 22nd field, the 20th after the command's name (which may hold blanks and parentheses).
+      start: stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19],
+    };
+  } catch {
+    return null;
+  }
+}
+
+const SELF = processIdentity('self');
+
+// Whether Words name a process other than this one that runs now on this machine, in this process
+// namespace, started when they say: a holder this process's lock did not meet.
+function holderRuns(words) {
+  if (!SELF || !words.identity || words.pid === process.pid || words.host !== os.hostname()) return false;
+  const { boot, pidns, start } = words.identity;
+  if (boot !== SELF.boot || pidns !== SELF.pidns) return false;
+  const now = processIdentity(words.pid);
+  return now !== null && now.start === start;
+}
+
+// The holder's words in the lock file: { pid, host, identity, port } as it wrote them (port null
+// while it starts), or null while the file holds none (a holder that has not written them yet, or a
+// cut file).
 function readWords(fd) {
   const buffer = Buffer.alloc(4096);
   const n = fs.readSync(fd, buffer, 0, buffer.length, 0);
@@ -91,7 +144,7 @@ function readWords(fd) {
 // Written over the old words in one write, then the rest cut: a reader meanwhile finds the new
 // first line whole, or the old one.
 function writeWords(fd, port) {
-  const text = JSON.stringify({ pid: process.pid, host: os.hostname(), port }) + '\n';
+  const text = JSON.stringify({ pid: process.pid, host: os.hostname(), identity: SELF, port }) + '\n';
   fs.writeSync(fd, text, 0);
   fs.ftruncateSync(fd, Buffer.byteLength(text));
 }
@@ -116,6 +169,12 @@ async function holdDataFolder(folder) {
   let words = null;
   for (let attempt = 0; attempt < WORDS_TRIES; attempt++) {
     if (lock(fd, file)) {
+      const left = readWords(fd);
+      if (left && holderRuns(left)) {
+        fs.closeSync(fd);
+        throw refusal(folder, left);
+      }
+      makeOwn(fd, file);
       writeWords(fd, null);
       return {
         tell: port => {

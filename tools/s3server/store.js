@@ -13,11 +13,13 @@ const path = require('path');
 const { Readable, Transform } = require('stream');
 const { pipeline } = require('stream/promises');
 const FilesystemStore = require('s3rver/lib/stores/filesystem');
+const S3Bucket = require('s3rver/lib/models/bucket');
 const S3Error = require('s3rver/lib/models/error');
 const S3Object = require('s3rver/lib/models/object');
 const { announcedDigests, checkDigests } = require('./digests');
 const { Gate, Serial } = require('./locks');
 const { pauseAt } = require('./pause');
+const { kindOf, tell, standing, standingAsync, setAside, realFolder, realFolderAsync, notRegular, tellRefused, readRegularSync } = require('./standins');
 
 const SUFFIX = '._S3rver_';
 // The file beside an object that holds its key; a body being received (PART) is named after its
@@ -172,14 +174,6 @@ async function flush(file) {
   }
 }
 
-// One of an object's files that is not a regular file of its own (a FIFO, a link, a folder): the
-// object cannot be served, and fails alone.
-function notRegular(file) {
-  const err = new Error(`${path.basename(file)} is not a regular file`);
-  err.code = 'ENOTREGULAR';
-  return err;
-}
-
 // A file of the store opened for reading as it is: never a link followed, never blocked on a FIFO,
 // and a regular file or nothing (ENOTREGULAR); a missing file is ENOENT. Its descriptor and its
 // status.
@@ -189,12 +183,12 @@ async function openRegular(file) {
   try {
     fd = await fs.open(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW);
   } catch (err) {
-    if (err.code === 'ELOOP') throw notRegular(file);
+    if (err.code === 'ELOOP') throw notRegular(file, null);
     throw err;
   }
   try {
     stat = await fs.fstat(fd);
-    if (!stat.isFile()) throw notRegular(file);
+    if (!stat.isFile()) throw notRegular(file, stat);
   } catch (err) {
     await fs.close(fd);
     throw err;
@@ -242,8 +236,10 @@ function noSuchBucket(bucket) {
   return new S3Error('NoSuchBucket', 'The specified bucket does not exist', { BucketName: bucket });
 }
 
-// The names in Folder, read at once; none when there is no such folder.
-function namesIn(folder) {
+// The names in Folder, read at once; none when there is no such folder, or when what stands there
+// is not a folder of its own (Role names it in the log).
+function namesIn(folder, role) {
+  if (!realFolder(folder, role)) return [];
   try {
     return fs.readdirSync(folder);
   } catch (err) {
@@ -252,10 +248,101 @@ function namesIn(folder) {
   }
 }
 
-// Removes the bodies being received among Names in Folder (the store's own part files, nothing else).
-function removeParts(folder, names = namesIn(folder)) {
-  for (const name of names) {
-    if (PART.test(name)) fs.removeSync(path.join(folder, name));
+// Removes File when it is a regular file, as the server makes the files it removes by their names;
+// anything else standing there is set aside. Nothing there is nothing to do.
+function removeFile(file) {
+  const stat = standing(file);
+  if (!stat) return;
+  if (!stat.isFile()) {
+    setAside(file, kindOf(stat));
+    return;
+  }
+  unlinkIfThere(file);
+}
+
+// The files a version's folder holds, as the server writes them: the object's files and, for a
+// Complete, the upload it completes.
+const VERSION_FOLDER_FILES = [...VERSION_FILES, 'upload'];
+
+// What in a version's Folder is not what the server writes there (a file of another name, or one
+// of its names that is not a regular file): empty when there is nothing such.
+function foreignInVersion(folder) {
+  const foreign = [];
+  for (const name of fs.readdirSync(folder)) {
+    const stat = VERSION_FOLDER_FILES.includes(name) ? standing(path.join(folder, name)) : null;
+    if (!stat || !stat.isFile()) foreign.push(`${name}${stat ? ` (${kindOf(stat)})` : ''}`);
+  }
+  return foreign;
+}
+
+// What stands at a version's Folder (Stat) for the log: what the server never makes there, or a
+// version All the same (left by no step on its object).
+function describeVersion(folder, stat, all) {
+  if (!stat.isDirectory()) return kindOf(stat);
+  const foreign = foreignInVersion(folder);
+  return foreign.length ? `a folder holding ${foreign.join(', ')}` : all;
+}
+
+// Removes a version's Folder with the files the server wrote in it; a folder holding anything else
+// is set aside whole.
+function removeVersionFolder(folder) {
+  const foreign = foreignInVersion(folder);
+  if (foreign.length) {
+    setAside(folder, `a folder holding ${foreign.join(', ')}`);
+    return;
+  }
+  for (const name of VERSION_FOLDER_FILES) unlinkIfThere(path.join(folder, name));
+  fs.rmdirSync(folder);
+}
+
+// Removes what a stopped server left of its making at File: a body being received (a regular file)
+// or a version being made (a folder); anything else there is set aside. What cannot be removed
+// stays, named, and stops no reading of its bucket.
+function removeLeftover(file, isFolder) {
+  try {
+    const stat = standing(file);
+    if (!stat) return;
+    if (isFolder && stat.isDirectory()) removeVersionFolder(file);
+    else if (!isFolder && stat.isFile()) unlinkIfThere(file);
+    else setAside(file, kindOf(stat));
+  } catch (err) {
+    tell(`${file} cannot be removed (${err.code || err.message}); it is left as it is`);
+  }
+}
+
+// Removes an upload's Folder (a folder of its own) with the files the server writes there (its key,
+// its metadata, its parts and the bodies of parts being received); a folder holding anything else
+// is set aside whole.
+function removeUploadFolder(folder) {
+  // A part being received meanwhile may add its body after the names were read: read again.
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const foreign = [];
+    const names = fs.readdirSync(folder);
+    for (const name of names) {
+      const ours = ['key', 'metadata'].includes(name) || /^[1-9][0-9]*$/.test(name) || PART.test(name);
+      const stat = ours ? standing(path.join(folder, name)) : null;
+      if (!ours || (stat && !stat.isFile())) foreign.push(`${name}${stat ? ` (${kindOf(stat)})` : ''}`);
+    }
+    if (foreign.length) {
+      setAside(folder, `a folder holding ${foreign.join(', ')}`);
+      return;
+    }
+    for (const name of names) unlinkIfThere(path.join(folder, name));
+    try {
+      fs.rmdirSync(folder);
+      return;
+    } catch (err) {
+      if (err.code !== 'ENOTEMPTY' && err.code !== 'EEXIST') throw err;
+    }
+  }
+  setAside(folder, 'an upload still receiving parts');
+}
+
+// Removes the bodies being received in the upload folder Folder (the store's own part files,
+// nothing else).
+function removeParts(folder) {
+  for (const name of namesIn(folder, "an upload's folder")) {
+    if (PART.test(name)) removeFile(path.join(folder, name));
   }
 }
 
@@ -325,7 +412,10 @@ class SafeStore extends FilesystemStore {
       try {
         if (!fs.fstatSync(fd).isFile()) return null;
         const length = fs.readSync(fd, buffer, 0, buffer.length, 0);
-        return length > 1024 ? null : buffer.toString('utf8', 0, length);
+        if (length > 1024) return null;
+        // A key file names its object only under its key's own hash, as GET finds it.
+        const key = buffer.toString('utf8', 0, length);
+        return keyHash(key) === name.slice(0, 64) ? key : null;
       } finally {
         fs.closeSync(fd);
       }
@@ -333,7 +423,7 @@ class SafeStore extends FilesystemStore {
     let dir = null;
     try {
       try {
-        dir = fs.opendirSync(folder, { bufferSize: STEP });
+        if (realFolder(folder, 'the bucket folder')) dir = fs.opendirSync(folder, { bufferSize: STEP });
       } catch (err) {
         if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
       }
@@ -345,7 +435,7 @@ class SafeStore extends FilesystemStore {
         }
         const name = entry.name;
         if (PART.test(name) || STAGED.test(name)) {
-          if (!name.endsWith(this.runTag)) fs.rmSync(path.join(folder, name), { force: true, recursive: true });
+          if (!name.endsWith(this.runTag)) removeLeftover(path.join(folder, name), STAGED.test(name));
           continue;
         }
         if (COMMITTED.test(name)) {
@@ -379,29 +469,56 @@ class SafeStore extends FilesystemStore {
   // object's lock (a request may have done so meanwhile), and removes the bodies it met that have
   // no key (Waiting's true): objects an earlier server was storing when it stopped, never answered as
   // stored. A body is never without its key while this server runs (a version's key goes into place
-  // before its body, a DELETE takes the body first), so one found so at once is such a leftover.
+  // before its body, a DELETE takes the body first), so one found so at once is such a leftover. A
+  // key that is there as anything else than a regular file is no leftover: its object is damaged,
+  // and stays for a DELETE or a PUT.
   async finishLeftVersions(bucket, committed, waiting) {
     const folder = this.getBucketPath(bucket);
     for (const name of committed) {
-      // The key is in the version's folder, or in its place once that much was moved.
-      let key = null;
-      for (const file of [path.join(folder, name, 'key'), path.join(folder, `${name.slice(0, 64)}${SUFFIX}key`)]) {
-        try {
-          key = fs.readFileSync(file, 'utf8');
-          break;
-        } catch (err) {
-          if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
-        }
+      const key = this.leftVersionKey(path.join(folder, name));
+      // One version that cannot be put in place fails its object alone, never the bucket's keys.
+      if (key !== null) {
+        await this.withObject(bucket, key, () => {}).catch(err => {
+          tell(`the version ${path.join(folder, name)} cannot be put in place (${err.code || err.message})`);
+        });
       }
-      if (key !== null) await this.withObject(bucket, key, () => {});
     }
     for (const [hash, met] of waiting) {
       if (met !== true) continue;
       const file = resource => path.join(folder, `${hash}${SUFFIX}${resource}`);
-      if (fs.existsSync(file('object')) && !fs.existsSync(file('key'))) {
-        for (const resource of VERSION_FILES) unlinkIfThere(file(resource));
+      if (standing(file('object')) && !standing(file('key'))) {
+        for (const resource of VERSION_FILES) removeLeftover(file(resource), false);
       }
     }
+  }
+
+  // The key of the version a stopped server committed in Folder: read from its folder, or from its
+  // place once that much was moved. A version that is not as the server writes one (Folder not a
+  // folder of its own, a file of it not a regular file, or something else in it, a key that is not
+  // the folder's) is set aside whole: null then, as when nothing stands there any more.
+  leftVersionKey(folder) {
+    const stat = standing(folder);
+    if (!stat) return null;
+    const foreign = stat.isDirectory() ? foreignInVersion(folder) : [];
+    if (!stat.isDirectory() || foreign.length) {
+      setAside(folder, stat.isDirectory() ? `a folder holding ${foreign.join(', ')}` : kindOf(stat));
+      return null;
+    }
+    const hash = path.basename(folder).slice(0, 64);
+    let key = null;
+    for (const file of [path.join(folder, 'key'), path.join(path.dirname(folder), `${hash}${SUFFIX}key`)]) {
+      try {
+        key = readRegularSync(file, 1024).toString('utf8');
+        break;
+      } catch (err) {
+        if (err.code !== 'ENOENT') break;
+      }
+    }
+    if (key === null || keyHash(key) !== hash) {
+      setAside(folder, 'a version whose key cannot be read');
+      return null;
+    }
+    return key;
   }
 
   // Makes the store ready before the server takes requests: each bucket's index starts being read,
@@ -416,10 +533,11 @@ class SafeStore extends FilesystemStore {
       if (err.code !== 'ENOENT') throw err;
     }
     for (const entry of entries) {
-      if (!entry.isDirectory() || !validBucketName(entry.name)) continue;
+      // A bucket is a folder of its own: through a link or anything else nothing is served.
+      if (!validBucketName(entry.name) || !realFolder(this.getBucketPath(entry.name), 'the bucket folder')) continue;
       const bucket = entry.name;
       const uploads = this.getResourcePath(bucket, undefined, 'uploads');
-      for (const uploadId of namesIn(uploads)) {
+      for (const uploadId of namesIn(uploads, "the bucket's folder of uploads")) {
         if (/^[0-9a-f]{32}$/.test(uploadId)) removeParts(path.join(uploads, uploadId));
       }
       this.index(bucket);
@@ -429,23 +547,38 @@ class SafeStore extends FilesystemStore {
   // Moves the files of a committed version (Folder) into its object's place, then removes the upload
   // it completes, if any, and the folder. Files already moved are passed over: a version whose moving
   // was cut short is finished the same way. Synchronous, so that no other step sees it half moved.
+  // What stands in the object's place that no version could be renamed over (a folder) is set aside.
   finishVersion(bucket, folder) {
     const hash = path.basename(folder).slice(0, 64);
     for (const resource of VERSION_FILES) {
+      const from = path.join(folder, resource);
+      const to = path.join(this.getBucketPath(bucket), `${hash}${SUFFIX}${resource}`);
       try {
-        fs.renameSync(path.join(folder, resource), path.join(this.getBucketPath(bucket), `${hash}${SUFFIX}${resource}`));
+        fs.renameSync(from, to);
       } catch (err) {
-        if (err.code !== 'ENOENT') throw err;
+        if (err.code === 'ENOENT') continue;
+        if (err.code !== 'EISDIR' && err.code !== 'ENOTEMPTY' && err.code !== 'EEXIST') throw err;
+        setAside(to, 'a folder');
+        fs.renameSync(from, to);
       }
     }
     let upload = '';
     try {
-      upload = fs.readFileSync(path.join(folder, 'upload'), 'utf8');
+      upload = readRegularSync(path.join(folder, 'upload'), 32).toString('latin1');
     } catch (err) {
-      if (err.code !== 'ENOENT') throw err;
+      // The version stands all the same; the upload it names, if any, stays as uploads left do.
+      if (err.code !== 'ENOENT') tell(`the upload of ${folder} cannot be read (${err.code || err.message}); it is not removed`);
     }
-    if (/^[0-9a-f]{32}$/.test(upload)) fs.removeSync(path.join(this.getResourcePath(bucket, undefined, 'uploads'), upload));
-    fs.removeSync(folder);
+    if (/^[0-9a-f]{32}$/.test(upload)) this.removeUpload(bucket, upload);
+    removeVersionFolder(folder);
+  }
+
+  // Removes the folder of Bucket's upload Id with what it holds, when it is a folder of its own in
+  // the bucket's own folder of uploads; through anything else nothing is removed.
+  removeUpload(bucket, uploadId) {
+    const uploads = this.getResourcePath(bucket, undefined, 'uploads');
+    const folder = path.join(uploads, uploadId);
+    if (realFolder(uploads, "the bucket's folder of uploads") && realFolder(folder, "an upload's folder")) removeUploadFolder(folder);
   }
 
   // The index follows the objects: changed only by a step that holds the object.
@@ -457,9 +590,35 @@ class SafeStore extends FilesystemStore {
     this.index(bucket).delete(key);
   }
 
+  // A bucket is a folder of its own in the data folder; what else stands at its name is no bucket
+  // (a link is not followed), and is named in the log.
   async getBucket(bucket) {
     if (!validBucketName(bucket)) return null;
-    return super.getBucket(bucket);
+    const stat = await realFolderAsync(this.getBucketPath(bucket), 'the bucket folder');
+    return stat ? new S3Bucket(bucket, stat.birthtime) : null;
+  }
+
+  // A bucket made where something else stands at its name is refused, saying what stands there.
+  async putBucket(bucket) {
+    const folder = this.getBucketPath(bucket);
+    try {
+      await fs.mkdir(folder, 0o755);
+    } catch (err) {
+      if (err.code !== 'EEXIST') throw err;
+    }
+    const made = await this.getBucket(bucket);
+    if (!made) {
+      const stat = await standingAsync(folder);
+      throw new Error(`the bucket folder ${folder} is ${stat ? kindOf(stat) : 'gone'}; the server never makes it so: ` +
+        'remove it and start again');
+    }
+    return made;
+  }
+
+  // No bucket or object configuration is served (their subresources are NotImplemented), so none is
+  // read: a file at such a name is nothing of the server's.
+  async getSubresource() {
+    return null;
   }
 
   // A bucket is deleted while no write into it goes on, and only when it holds no object then.
@@ -483,8 +642,21 @@ class SafeStore extends FilesystemStore {
     });
   }
 
+  // An upload's folder is made new in the bucket's folder of uploads, which is made a folder of its
+  // own where something else stood (set aside).
   async initiateUpload(bucket, key, uploadId, metadata) {
-    return this.intoBucket(bucket, () => super.initiateUpload(bucket, key, uploadId, metadata));
+    return this.intoBucket(bucket, async () => {
+      const uploads = this.getResourcePath(bucket, undefined, 'uploads');
+      const stat = await standingAsync(uploads);
+      if (stat && !stat.isDirectory()) setAside(uploads, kindOf(stat));
+      await fs.mkdir(uploads, 0o755).catch(err => {
+        if (err.code !== 'EEXIST') throw err;
+      });
+      const folder = path.join(uploads, uploadId);
+      await fs.mkdir(folder);
+      await fs.writeFile(path.join(folder, 'key'), key, { flag: 'wx' });
+      await fs.writeFile(path.join(folder, 'metadata'), JSON.stringify(metadata), { flag: 'wx' });
+    });
   }
 
   reset() {
@@ -520,7 +692,7 @@ class SafeStore extends FilesystemStore {
     let folder = this.unfinished.get(name);
     if (!folder && this.index(bucket).reading()) {
       const left = this.getResourcePath(bucket, key, 'committed');
-      if (fs.existsSync(left)) folder = left;
+      if (this.leftVersionKey(left) === key) folder = left;
     }
     if (!folder) return;
     this.finishVersion(bucket, folder);
@@ -623,7 +795,15 @@ class SafeStore extends FilesystemStore {
       await pauseAt('version-staged');
       await this.withObject(bucket, key, async () => {
         try {
-          await fs.rename(folder, committed);
+          await fs.rename(folder, committed).catch(async err => {
+            // What stands at the committed name now was left by no step on the object (each
+            // finishes or sets aside the version before the next): it is not the server's, and
+            // gives way.
+            if (err.code !== 'ENOTEMPTY' && err.code !== 'EEXIST' && err.code !== 'ENOTDIR') throw err;
+            const stat = standing(committed);
+            if (stat) setAside(committed, describeVersion(committed, stat, 'a version no step on the object left'));
+            await fs.rename(folder, committed);
+          });
         } catch (err) {
           throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
         }
@@ -689,6 +869,8 @@ class SafeStore extends FilesystemStore {
   // which needs only its size and ETag.
   async standingObject(bucket, key, { forListing = false } = {}) {
     const file = resource => this.getResourcePath(bucket, key, resource);
+    // Without its key file or its body, nothing stands (ENOENT).
+    const keyStat = await fs.lstat(file('key'));
     let fd;
     let stat;
     try {
@@ -700,7 +882,19 @@ class SafeStore extends FilesystemStore {
       throw damaged;
     }
     try {
-      await fs.lstat(file('key'));
+      // The key file names the object as the start's reading takes it: a regular file of at most
+      // 1,024 bytes holding the key (read by the object's own requests; a listing's keys were read so).
+      if (!keyStat.isFile()) throw damagedObject(bucket, key, `its key file: key is ${kindOf(keyStat)}`);
+      if (keyStat.size > 1024) throw damagedObject(bucket, key, 'its key file: key is larger than 1024 bytes');
+      if (!forListing) {
+        let named;
+        try {
+          named = await readRegular(file('key'), 1024);
+        } catch (err) {
+          throw damagedObject(bucket, key, `its key file: ${err.code === 'ENOTREGULAR' ? err.message : err.code || err.message}`);
+        }
+        if (!named.equals(Buffer.from(key, 'utf8'))) throw damagedObject(bucket, key, 'its key file: key names another key');
+      }
       let md5 = null;
       try {
         md5 = (await readRegular(file('object.md5'), 32)).toString('latin1');
@@ -795,17 +989,22 @@ class SafeStore extends FilesystemStore {
   }
 
   // The folder of an upload that was initiated and is not complete (of Key, when given); anything
-  // else (an id that is not one this store makes, which could name another folder) is NoSuchUpload,
-  // as on S3.
+  // else (an id that is not one this store makes, which could name another folder, or a folder
+  // reached through a link or not a folder at all) is NoSuchUpload, as on S3.
   async uploadFolder(bucket, uploadId, key) {
-    const folder = path.join(this.getResourcePath(bucket, undefined, 'uploads'), String(uploadId));
+    const uploads = this.getResourcePath(bucket, undefined, 'uploads');
+    const folder = path.join(uploads, String(uploadId));
     const noSuchUpload = () => new S3Error('NoSuchUpload', 'The specified upload does not exist. The upload ID may be invalid, ' +
       'or the upload may have been aborted or completed.', { UploadId: String(uploadId) });
     if (!/^[0-9a-f]{32}$/.test(String(uploadId))) throw noSuchUpload();
+    if (!(await realFolderAsync(uploads, "the bucket's folder of uploads")) || !(await realFolderAsync(folder, "an upload's folder"))) {
+      throw noSuchUpload();
+    }
     let owner;
     try {
       owner = (await readRegular(path.join(folder, 'key'), 4096)).toString('utf8');
     } catch (err) {
+      if (err.code === 'ENOTREGULAR') tellRefused(err);
       if (err.code === 'ENOENT' || err.code === 'ENOTDIR' || err.code === 'ENOTREGULAR') throw noSuchUpload();
       throw err;
     }
@@ -817,7 +1016,7 @@ class SafeStore extends FilesystemStore {
   // first.
   async abortUpload(bucket, key, uploadId) {
     await this.uploads.run(`${bucket}/${uploadId}`, async () => {
-      await fs.remove(await this.uploadFolder(bucket, uploadId, key));
+      removeUploadFolder(await this.uploadFolder(bucket, uploadId, key));
     });
   }
 
@@ -831,6 +1030,7 @@ class SafeStore extends FilesystemStore {
       try {
         ({ fd } = await openRegular(path.join(folder, String(number))));
       } catch (err) {
+        if (err.code === 'ENOTREGULAR') tellRefused(err);
         if (err.code === 'ENOENT' || err.code === 'ENOTREGULAR') continue;  // aborted or completed meanwhile, or no part of ours
         throw err;
       }
@@ -850,18 +1050,20 @@ class SafeStore extends FilesystemStore {
     const root = this.getResourcePath(bucket, undefined, 'uploads');
     let ids = [];
     try {
-      ids = await fs.readdir(root);
+      if (await realFolderAsync(root, "the bucket's folder of uploads")) ids = await fs.readdir(root);
     } catch (err) {
       if (err.code !== 'ENOENT') throw err;
     }
     const uploads = [];
     for (const uploadId of ids.filter(id => /^[0-9a-f]{32}$/.test(id))) {
+      if (!(await realFolderAsync(path.join(root, uploadId), "an upload's folder"))) continue;
       const keyFile = path.join(root, uploadId, 'key');
       try {
         const [key, stat] = await Promise.all([readRegular(keyFile, 4096), fs.lstat(keyFile)]);
         uploads.push({ key: key.toString('utf8'), uploadId, initiated: stat.mtime });
       } catch (err) {
         // Completed or aborted meanwhile, or no upload of ours.
+        if (err.code === 'ENOTREGULAR') tellRefused(err);
         if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR' && err.code !== 'ENOTREGULAR') throw err;
       }
     }
@@ -928,6 +1130,7 @@ class SafeStore extends FilesystemStore {
           try {
             ({ fd } = await openRegular(path.join(uploadDir, String(part.number))));
           } catch (err) {
+            if (err.code === 'ENOTREGULAR') tellRefused(err);
             if (err.code === 'ENOENT' || err.code === 'ENOTREGULAR') throw invalidPart();
             throw err;
           }
@@ -935,12 +1138,37 @@ class SafeStore extends FilesystemStore {
           if (await fdMd5(fd) !== part.etag) throw invalidPart();
         }
         await pauseAt('complete-checked');
-        const metadata = JSON.parse((await readRegular(path.join(uploadDir, 'metadata'), 1 << 20)).toString('utf8'));
+        let metadata;
+        try {
+          metadata = JSON.parse((await readRegular(path.join(uploadDir, 'metadata'), 1 << 20)).toString('utf8'));
+        } catch (err) {
+          // An upload whose metadata is not as the server wrote it is the server's failure, named.
+          if (err.code === 'ENOTREGULAR') tellRefused(err);
+          else tell(`the metadata of the upload ${uploadDir} cannot be read (${err.code || err.message})`);
+          throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
+        }
+        // The parts are read one piece at a time, so that a version that fails (a full disk) leaves at
+        // most one read of them in flight, which ends before their descriptors are closed: a
+        // stream's read still running on a closed descriptor fails after its reader has gone, and
+        // ends the server.
+        let reading = Promise.resolve();
         const joined = async function* () {
-          for (const fd of opened) yield* fs.createReadStream(null, { fd, start: 0, autoClose: false });
+          for (const fd of opened) {
+            for (let position = 0; ;) {
+              reading = fs.read(fd, Buffer.allocUnsafe(1 << 20), 0, 1 << 20, position);
+              const { bytesRead, buffer } = await reading;
+              if (bytesRead === 0) break;
+              position += bytesRead;
+              yield buffer.subarray(0, bytesRead);
+            }
+          }
         };
-        // The upload is gone with the version it makes, never before, never without it.
-        return await this.writeObject(new S3Object(bucket, key, Readable.from(joined()), metadata), path.basename(uploadDir));
+        try {
+          // The upload is gone with the version it makes, never before, never without it.
+          return await this.writeObject(new S3Object(bucket, key, Readable.from(joined()), metadata), path.basename(uploadDir));
+        } finally {
+          await reading.catch(() => {});
+        }
       } finally {
         await Promise.all(opened.map(fd => fs.close(fd).catch(() => {})));
       }
@@ -949,14 +1177,20 @@ class SafeStore extends FilesystemStore {
 
   // The body goes first: without it the object is gone, whatever of its other files a failure or a
   // stop leaves (a later version replaces them all).
+  // Of what stands at the object's names, only regular files are removed; anything else is set aside.
   async deleteObject(bucket, key) {
-    await this.withObject(bucket, key, async () => {
-      await fs.unlink(this.getResourcePath(bucket, key, 'object')).catch(err => {
+    const remove = async file => {
+      const stat = await standingAsync(file);
+      if (stat && !stat.isFile()) setAside(file, kindOf(stat));
+      else if (stat) await fs.unlink(file).catch(err => {
         if (err.code !== 'ENOENT') throw err;
       });
+    };
+    await this.withObject(bucket, key, async () => {
+      await remove(this.getResourcePath(bucket, key, 'object'));
       this.forget(bucket, key);
       await Promise.all(['object.md5', 'metadata.json', 'key'].map(resource =>
-        fs.unlink(this.getResourcePath(bucket, key, resource)).catch(() => {})));
+        remove(this.getResourcePath(bucket, key, resource)).catch(() => {})));
     });
   }
 
