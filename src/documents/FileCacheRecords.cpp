@@ -534,24 +534,39 @@ void TWorkspaceFileCacheRecords::NoteGone(const TFileCacheRecord* Record) {
 
 bool TWorkspaceFileCacheRecords::MarkStale(const std::string& RevisionGUID, std::string& Error, TCopyState* Before) {
     Lock();
-    TFileCacheRecord* record = FindRecord(RevisionGUID);
-    const bool current = record && IsCurrent(*record);
-    const TDateTime downloaded = current ? record->LastDownloadLocal : 0;
-    if (current) {
-        record->LastDownloadLocal = 0;
-        FPending.insert(RevisionGUID);
-    }
     bool marked = true;
-    // What the file does not say current needs no write first (a held list stays held).
-    if ((record && record->CurrentOnDisk) || FGoneCurrentOnDisk.count(RevisionGUID) != 0) {
+    // A write may take the records again (its lock file found replaced, what another host wrote
+    // meanwhile read): no record is held across it. The revision's record is found again after
+    // it, and one that another host made current meanwhile is marked in its turn.
+    for (int pass = 0; pass < 64; ++pass) {
+        TFileCacheRecord* record = FindRecord(RevisionGUID);
+        const bool current = record && IsCurrent(*record);
+        const TCopyState state =
+            current ? TCopyState{true, record->LastDownloadLocal, record->LastModifiedLocal, record->FilePath}
+                    : TCopyState{};
+        if (current) {
+            record->LastDownloadLocal = 0;
+            FPending.insert(RevisionGUID);
+        }
+        // What the file does not say current needs no write first (a held list stays held).
+        if (!(record && record->CurrentOnDisk) && FGoneCurrentOnDisk.count(RevisionGUID) == 0) {
+            if (current && Before) *Before = state;
+            break;
+        }
         std::string reason;
         if (!Write(reason)) {
-            if (current) record->LastDownloadLocal = downloaded;
+            // The record as it was, where the one found now is still the one marked.
+            if (TFileCacheRecord* again = FindRecord(RevisionGUID); current && again && again->LastDownloadLocal == 0 &&
+                                                                   again->LastModifiedLocal == state.Modified &&
+                                                                   SameFileName(again->FilePath, state.Path))
+                again->LastDownloadLocal = state.Downloaded;
             Error = "The index of the file cache \"" + GetIndexFileName() + "\" cannot be written: " + reason;
             marked = false;
+            break;
         }
+        if (current && Before) *Before = state;
+        if (const TFileCacheRecord* again = FindRecord(RevisionGUID); !again || !IsCurrent(*again)) break;
     }
-    if (marked && current && Before) *Before = {true, downloaded, record->LastModifiedLocal, record->FilePath};
     Unlock();
     return marked;
 }

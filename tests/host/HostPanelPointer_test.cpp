@@ -1017,6 +1017,8 @@ protected:
         Host.Click(MiddleOf(Places.FirstCell), 5);
         ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(GridRows()) != Focused; }, 10000))
             << "the wheel scrolls the grid; " << Host.State();
+        // Its rows settled first, as after each step before: a change seen is not yet the scroll's end.
+        SettledPixels(GridRows());
         Host.Click(MiddleOf(Places.FirstCell), 4);
         ASSERT_TRUE(ShowsWithin(GridRows(), Focused)) << "and back";
     }

@@ -40,7 +40,8 @@ public:
         TAmazonS3Settings settings;
         settings.RestEndpoint = Server.RestEndpoint();
         settings.SoapEndpoint = Server.SoapEndpoint();
-        settings.Timeouts = {5000, 10000};
+        // Nothing here waits on a time-out: a loaded machine's slow answer is no silence.
+        settings.Timeouts = {60000, 60000};
         GetAmazonFileProvider()->SetSettings(settings);
         GetAmazonFileProvider()->SetOperationFeedback(nullptr);
 

@@ -278,7 +278,8 @@ protected:
         TAmazonS3Settings settings;
         settings.RestEndpoint = Server.RestEndpoint();
         settings.SoapEndpoint = Server.SoapEndpoint();
-        settings.Timeouts = {5000, 10000};
+        // Nothing here waits on a time-out: a loaded machine's slow answer is no silence.
+        settings.Timeouts = {60000, 60000};
         Provider.SetSettings(settings);
         Provider.SetOperationFeedback(nullptr);
         Workspace = NewWorkspace("{W1}", {});
@@ -587,7 +588,7 @@ TEST(AmazonFileProviderOddAnswers, DeletesAndMovesThatFailSayWhy) {
         TAmazonS3Settings settings;
         settings.RestEndpoint = server.BaseUrl();
         settings.SoapEndpoint = server.BaseUrl() + "/soap";
-        settings.Timeouts = {5000, 10000};
+        settings.Timeouts = {60000, 60000};
         provider.SetSettings(settings);
         ComPtr<IULB_Workspace> workspace = NewWorkspace("{W1}", {});
         TAmazonWorkspaceAccount* account = provider.GetAccount(workspace.Get());

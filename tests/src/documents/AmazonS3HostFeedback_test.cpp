@@ -32,7 +32,8 @@ protected:
         Account.AccessKeyId = TS3TestServer::AccessKeyId;
         Account.SecretKey = TS3TestServer::SecretKey;
         Account.Settings.RestEndpoint = Server.RestEndpoint();
-        Account.Settings.Timeouts = {5000, 10000};
+        // Nothing here waits on a time-out: a loaded machine's slow answer is no silence.
+        Account.Settings.Timeouts = {60000, 60000};
     }
 
     std::vector<std::string> StatusTexts() const {
@@ -159,7 +160,7 @@ TEST_F(S3HostFeedbackTest, AFailedUploadNeverFillsTheBar) {
         bool Stored;
         bool Received;  // the server read every byte, so every one was handed over
     } cases[] = {
-        {"stored", Server.RestEndpoint(), 2000000, 10000, true, true},
+        {"stored", Server.RestEndpoint(), 2000000, 60000, true, true},
         {"closed with no answer", closing.BaseUrl(), 2000000, 60000, false, true},
         {"an error answer", refusing.BaseUrl(), 2000000, 60000, false, true},
         // Within the first window of a connection no one takes: handed over, and never read.

@@ -190,7 +190,8 @@ protected:
         Account.SecretKey = TS3TestServer::SecretKey;
         Account.Settings.RestEndpoint = Server.RestEndpoint();
         Account.Settings.SoapEndpoint = Server.SoapEndpoint();
-        Account.Settings.Timeouts = {5000, 10000};
+        // Nothing here waits on a time-out: a loaded machine's slow answer is no silence.
+        Account.Settings.Timeouts = {60000, 60000};
     }
 
     bool Put(const std::string& key, const std::string& bytes, TDateTime& date, TAmazonConnection& connection,
@@ -738,17 +739,20 @@ TEST_F(S3RestServerTest, ABucketNameS3DoesNotAllowIsAnInvalidBucketName) {
 
 // ---- Odd answers ---------------------------------------------------------------------------
 
+// Generous time-outs: a test that does not wait on one must not take a loaded machine's slow
+// answer for silence (a test of a time-out sets its own, tiny).
 void PointAt(TAmazonAccount& account, const std::string& baseUrl) {
     account.AccessKeyId = "AKID";
     account.SecretKey = "secret";
     account.Settings.RestEndpoint = baseUrl;
-    account.Settings.Timeouts = {2000, 300};
+    account.Settings.Timeouts = {60000, 60000};
 }
 
 TEST(S3RestOddAnswers, AStalledServerFailsWithinTheReadTimeout) {
     TSilentSocket silent;
     TAmazonAccount account;
     PointAt(account, silent.BaseUrl());
+    account.Settings.Timeouts = {2000, 300};
     TRecordingS3Feedback feedback;
     TAmazonConnection connection(&feedback);
     TStringStream target;
@@ -767,7 +771,7 @@ TEST(S3RestOddAnswers, ATrickleFailsWithinTheLowSpeedTimeAndLeavesTheFolderAsItW
     test::THostileHttpServer trickle(test::THostileHttpServer::hmTrickle, 200, 500);
     TAmazonAccount account;
     PointAt(account, trickle.BaseUrl());
-    account.Settings.Timeouts = {2000, 5000, 1024, 1000};
+    account.Settings.Timeouts = {60000, 60000, 1024, 1000};
     TTempFolder folder;
     const std::string local = folder.File("doc.txt");
     TTempFolder::Write(local, "old contents");
@@ -791,9 +795,6 @@ enum class TAnswerKind { Error, Success };
 void ExpectRequestsFail(const std::string& base, const std::string& error, TAnswerKind kind) {
     TAmazonAccount account;
     PointAt(account, base);
-    // Nothing here waits on a time-out: generous ones, so that the answers of a loaded
-    // machine, however slow, are not taken for silence.
-    account.Settings.Timeouts = {60000, 60000};
     TAmazonConnection get;
     TStringStream target;
     TDateTime date = 7;

@@ -35,7 +35,8 @@ void PointSoapAt(TAmazonAccount& account, const std::string& rest, const std::st
     account.SecretKey = TS3TestServer::SecretKey;
     account.Settings.RestEndpoint = rest;
     account.Settings.SoapEndpoint = soap;
-    account.Settings.Timeouts = {5000, 10000};
+    // Nothing waits on a time-out but where a test sets its own: a slow answer is no silence.
+    account.Settings.Timeouts = {60000, 60000};
 }
 
 // A clock that moves one second on every reading of the date, so each signature gets a

@@ -260,9 +260,11 @@ TEST_F(DocumentRequestTest, ADocumentWithoutFileNeverEmptiesAnotherDocumentsCach
     std::vector<std::string> expected{"LM358.pdf", created};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, names);
+    // The place its record named (the request may take the records again: none is held across it).
+    const std::string ownPlace = own->FilePath;
     std::string opened;
     Docs->GetLocalRevisionFile(created, false, opened);
-    EXPECT_EQ(own->FilePath, opened);
+    EXPECT_EQ(ownPlace, opened);
     EXPECT_EQ("the person's unsent work", TTempFolder::Read(first));
 
     ASSERT_TRUE(Docs->AddDocument(Caller.Get(), nullptr, NewDocument("DOC-0003").Get(),

@@ -104,10 +104,12 @@ TEST_F(FileCacheRecordsTest, NeedsDownloadUnlessTheRecordIsCurrentAtThatVeryPath
         list->WorkspaceGUID = WorkspaceGUID;
         if (c.HasRecord) {
             list->SetLastModified("R1", 100);
+            ASSERT_NE(list->FindRecord("R1"), nullptr);
+            // What a download recorded, with the listing's time learned afterwards. Its first lock
+            // may take the records again (the index an earlier row wrote): the record is found anew.
+            list->RecordFile("R1", path, c.Downloaded);
             TFileCacheRecord* r = list->FindRecord("R1");
             ASSERT_NE(r, nullptr);
-            // What a download recorded, with the listing's time learned afterwards.
-            list->RecordFile("R1", path, c.Downloaded);
             r->LastModifiedLocal = 100;
         }
         EXPECT_EQ(c.Needed, list->NeedsDownload("R1", c.AskedPath));
@@ -802,6 +804,72 @@ TEST_F(FileCacheRecordsTest, AnOlderVersionRecordedByAHostThatReadTheIndexBefore
         // A's list says the same.
         EXPECT_EQ(time, a->GetLastModified("{R1}"));
         EXPECT_FALSE(a->NeedsDownload("{R1}", path));
+    }
+}
+
+// Host A marks its copy stale before an upload and writes the mark; as it goes to write, it finds
+// the index's lock file removed, and host B has come through a new one and recorded the revision
+// meanwhile. A takes the records again there and holds none across it: the record found then is
+// the one marked (B's newer version named current is no longer so), the state kept to put it back
+// is that record's, and a write that fails leaves the record as it is then.
+TEST_F(FileCacheRecordsTest, AMarkWrittenWhileAnotherHostRecordsTheRevisionMarksTheRecordFoundThen) {
+    const struct {
+        const char* Name;
+        TDateTime ByB;    // the object time B records for R1, its copy current
+        bool WriteFails;  // A's write of the mark fails (its flush refused)
+    } rows[] = {
+        {"ANewerVersionRecorded", Day + 1, false},
+        {"TheSameVersionRecorded", Day, false},
+        {"ANewerVersionRecordedAndTheWriteFails", Day + 1, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::filesystem::remove_all(GetFileCacheFolder());
+        const std::string path = CachedFile("Main WS/spec.pdf", "A's copy", Day);
+        auto a = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        a->RecordFile("{R1}", path, Day);
+        const std::string lockFile = a->GetIndexFileName() + ".lock";
+        int looks = 0;
+        bool came = false, marked = false;
+        std::string error, why;
+        TCopyState before;
+        const bool ran = test::RunAnsweringCalls(
+            {__NR_newfstatat, __NR_statx, __NR_fsync, __NR_fdatasync},
+            [&] { marked = a->MarkStale("{R1}", error, &before); },
+            [&](const seccomp_notif& asked) {
+                if (asked.data.nr == __NR_fsync || asked.data.nr == __NR_fdatasync)
+                    return came && row.WriteFails ? -EIO : 0;
+                const char* looked = reinterpret_cast<const char*>(asked.data.args[1]);
+                if (!looked || lockFile != looked || ++looks != 2) return 0;
+                // A took its lock and marked the record; before its write looks at the lock file
+                // again, the file goes and B comes through a new one.
+                ::unlink(lockFile.c_str());
+                TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->RecordFile("{R1}", path, row.ByB);
+                came = true;
+                return 0;
+            },
+            why);
+        if (!ran) GTEST_SKIP() << why;
+        ASSERT_TRUE(came) << "A's write never looked at the lock file again";
+        EXPECT_EQ(!row.WriteFails, marked) << error;
+        // What a fresh host reads, and A's list: B's version, named current only where A's mark
+        // could not be written.
+        auto disk = Reloaded();
+        EXPECT_EQ(row.ByB, disk->GetLastModified("{R1}"));
+        EXPECT_EQ(!row.WriteFails, disk->NeedsDownload("{R1}", path));
+        EXPECT_EQ(row.ByB, a->GetLastModified("{R1}"));
+        EXPECT_EQ(!row.WriteFails, a->NeedsDownload("{R1}", path));
+        if (row.WriteFails) {
+            EXPECT_FALSE(before.Marked);
+            continue;
+        }
+        // Nothing stored after all: the record found then is current again.
+        EXPECT_TRUE(before.Marked);
+        EXPECT_EQ(row.ByB, before.Downloaded);
+        EXPECT_EQ(row.ByB, before.Modified);
+        EXPECT_EQ(path, before.Path);
+        a->RestoreCopy("{R1}", before);
+        EXPECT_FALSE(Reloaded()->NeedsDownload("{R1}", path));
     }
 }
 
