@@ -650,6 +650,15 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             if (NoteXEvent(e))
                 for (const auto& [hwnd, window] : FWindows)
                     if (XWindowGone(window)) FChanged.insert(hwnd);
+            // Another program took the keyboard: to the program that is a lost activation, which
+            // ends every hold of the mouse, in order with the input before and after it. A focus
+            // passing between windows of ours, or falling to nobody as a window of ours goes, is
+            // none.
+            if (XFocusLeftWindow(e)) {
+                std::vector<SDL_Window*> windows;
+                for (const auto& [hwnd, window] : FWindows) windows.push_back(window);
+                if (XFocusAmong(windows) == TXFocus::Elsewhere) win::PostActivationLoss();
+            }
             break;
         default: break;
     }
