@@ -730,15 +730,16 @@ void FreeDrop(HDROP drop) { Input().Drops.erase(drop); }
 void PostActivationLoss() { Post(ikActivationLoss, 0, 0, Input().Cursor); }
 
 void LoseActivationToAnotherProgram() {
+    // The mouse goes first, as before a modal form: the window holding the capture hears the cancel
+    // (a loop's window ends its loop as a loss, a splitter or a column's edge ends its drag), then
+    // the loops and popups left end; then the activation goes.
+    if (TWindow* capture = FindWindowOf(GetCapture())) SendTo(capture, WM_CANCELMODE, 0, 0);
+    if (GetCapture()) ReleaseCapture();
+    EndTrackingLoops();
     if (TWindow* active = FindWindowOf(Input().Active)) {
         std::shared_ptr<TWindow> hold = HoldWindow(active);
         ActivateWindow(nullptr, WA_INACTIVE);
     }
-    // A control holding the mouse by the capture alone (a splitter, a column's edge, a tool button)
-    // ends its drag as before a modal form; and the popups still open go with the activation.
-    if (TWindow* capture = FindWindowOf(GetCapture())) SendTo(capture, WM_CANCELMODE, 0, 0);
-    if (GetCapture()) ReleaseCapture();
-    EndTrackingLoops();
 }
 
 }  // namespace velmora::win

@@ -42,6 +42,10 @@ struct TXClient::TX {
     decltype(&XSendEvent) SendEvent = nullptr;
     decltype(&XInternAtom) InternAtom = nullptr;
     decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
+    decltype(&XCreateSimpleWindow) CreateWindow = nullptr;
+    decltype(&XMapRaised) MapRaised = nullptr;
+    decltype(&XSetInputFocus) SetInputFocus = nullptr;
+    decltype(&XGetInputFocus) GetInputFocus = nullptr;
 
     TX() {
         Lib = dlopen("libX11.so.6", RTLD_NOW);
@@ -56,7 +60,9 @@ struct TXClient::TX {
                            look(Attributes, "XGetWindowAttributes") && look(FetchName, "XFetchName") &&
                            look(Free, "XFree") && look(GetImage, "XGetImage") && look(Destroy, "XDestroyWindow") &&
                            look(Resize, "XResizeWindow") && look(SendEvent, "XSendEvent") &&
-                           look(InternAtom, "XInternAtom") && look(SetErrorHandler, "XSetErrorHandler");
+                           look(InternAtom, "XInternAtom") && look(SetErrorHandler, "XSetErrorHandler") &&
+                           look(CreateWindow, "XCreateSimpleWindow") && look(MapRaised, "XMapRaised") &&
+                           look(SetInputFocus, "XSetInputFocus") && look(GetInputFocus, "XGetInputFocus");
         if (!found || !(Dpy = open(nullptr))) return;
         Previous = SetErrorHandler(&IgnoreXError);
     }
@@ -71,7 +77,7 @@ struct TXClient::TX {
 
 TXClient::TXClient() : FX(std::make_unique<TX>()) {}
 
-TXClient::~TXClient() = default;
+TXClient::~TXClient() { GiveUpFocus(); }
 
 bool TXClient::Ready() const { return FX->Dpy != nullptr; }
 
@@ -160,6 +166,32 @@ void TXClient::SendDeleteWindow(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     FX->SendEvent(FX->Dpy, window, False, NoEventMask, &event);
     FX->Sync(FX->Dpy, False);
+}
+
+bool TXClient::TakeFocus() {
+    if (!Ready()) return false;
+    if (!FFocusWindow) {
+        XWindowAttributes screen{};
+        FX->Attributes(FX->Dpy, FX->Root(FX->Dpy), &screen);
+        constexpr unsigned Side = 8;
+        FFocusWindow = FX->CreateWindow(FX->Dpy, FX->Root(FX->Dpy), screen.width - int(Side), screen.height - int(Side), Side,
+                                        Side, 0, 0, 0);
+        FX->MapRaised(FX->Dpy, FFocusWindow);
+        FX->Sync(FX->Dpy, False);
+    }
+    FX->SetInputFocus(FX->Dpy, FFocusWindow, RevertToParent, CurrentTime);
+    FX->Sync(FX->Dpy, False);
+    ::Window focus = 0;
+    int revert = 0;
+    FX->GetInputFocus(FX->Dpy, &focus, &revert);
+    return focus == FFocusWindow;
+}
+
+void TXClient::GiveUpFocus() {
+    if (!Ready() || !FFocusWindow) return;
+    FX->Destroy(FX->Dpy, FFocusWindow);
+    FX->Sync(FX->Dpy, False);
+    FFocusWindow = 0;
 }
 
 }  // namespace velmora::test

@@ -41,10 +41,17 @@ public:
     void SendConfigureNotify(unsigned long window, RECT r);
     // WM_DELETE_WINDOW, as a window manager asks a window to close.
     void SendDeleteWindow(unsigned long window);
+    // Takes the keyboard focus as another program does (Tk's focus -force): a small window of its
+    // own at the screen's bottom right corner, shown and given the X input focus. True once the
+    // server has the focus there.
+    bool TakeFocus();
+    // Its window goes, and with it the focus, which falls to the screen's root.
+    void GiveUpFocus();
 
 private:
     struct TX;
     std::unique_ptr<TX> FX;
+    unsigned long FFocusWindow = 0;
 };
 
 }  // namespace velmora::test
