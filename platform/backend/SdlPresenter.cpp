@@ -457,7 +457,22 @@ void TSdlPresenter::Present() {
     std::set<HWND> dirty = std::move(FDirty);
     FDirty.clear();
     for (HWND hwnd : dirty) Blit(hwnd);
+    FollowStacking();
     FollowActiveWindow();
+}
+
+void TSdlPresenter::FollowStacking() {
+    std::vector<HWND> order;
+    for (HWND hwnd : win::TopLevelWindows()) {
+        SDL_Window* window = SdlWindowOf(hwnd);
+        if (window && ShowsOnScreen(hwnd) && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !XWindowGone(window))
+            order.push_back(hwnd);
+    }
+    if (order == FStacked) return;
+    // A window the tree brought forward (the main window activated over a window of its own) is
+    // raised on X too, and so is each in front of it, back to front; a new one is on top already.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) SDL_RaiseWindow(SdlWindowOf(*it));
+    FStacked = std::move(order);
 }
 
 void TSdlPresenter::FollowActiveWindow() {

@@ -108,6 +108,9 @@ private:
     void ReportUncovered();
     // Hands the X keyboard focus to the active window's SDL window when it may have moved.
     void FollowActiveWindow();
+    // Stacks the X windows as the window tree has them: the window a click reaches is the one a
+    // person sees in front there.
+    void FollowStacking();
     // Copies a window's picture, with the screen's drawing over it, to its SDL window.
     void Blit(HWND hwnd);
     // Shows the screen's drawing over every shown window now (nothing else is processed).
@@ -133,6 +136,7 @@ private:
     std::set<HWND> FWithdrawn;    // kept off the screen (Withdraw)
     void* FCursor = nullptr;
     HWND FActive = nullptr;    // the active window at the last look
+    std::vector<HWND> FStacked;  // the windows shown, front first, as last stacked on X
     bool FFocusCheck = false;  // a window showed or went, or a click came, since the last look
     TXPointerEvent FXPointer;  // the X event SDL handed on last, until a mouse event of SDL's takes it
 };
