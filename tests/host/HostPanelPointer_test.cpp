@@ -1157,6 +1157,36 @@ const THold Holds[] = {
      }},
 };
 
+// The panel undocked and shown has a window of its own, in front at first. A click on the main
+// window activates it and brings it forward, on the X screen too: a person then sees the main window
+// there, as the lines aimed at the panel's controls, refused as under another window, say.
+class UndockedPanelOnXvfb : public PanelPointerOnXvfb {
+protected:
+    void SetUp() override { StartSignedIn({}, "panel undock\npanel show\npump 200\n"); }
+    // Where the two windows stand on the X screen, bottom to top: -1 when either is not shown.
+    int PanelBelowMain() {
+        int panel = -1, main = -1, i = 0;
+        for (const TXWindow& w : Host.Windows()) {
+            if (w.Viewable && w.Name == "Velmora") panel = i;
+            if (w.Viewable && w.Name == TRealHostOnXvfb::MainWindow) main = i;
+            ++i;
+        }
+        return panel < 0 || main < 0 ? -1 : panel < main ? 1 : 0;
+    }
+};
+
+TEST_F(UndockedPanelOnXvfb, TheMainWindowActivatedByAClickComesInFrontOfThePanelsOwnWindow) {
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return PanelBelowMain() == 0; }, 10000))
+        << "the panel's window shows in front; " << Host.State();
+    const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+    ASSERT_TRUE(main.has_value());
+    // The document area, right of where the panel's window lies.
+    Host.Click(POINT{main->Bounds.right - 100, (main->Bounds.top + main->Bounds.bottom) / 2});
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return PanelBelowMain() == 1; }, 10000))
+        << "the main window comes in front; " << Host.State();
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
 INSTANTIATE_TEST_SUITE_P(Holds, HeldMouseOnXvfb, ::testing::ValuesIn(Holds),
                          [](const testing::TestParamInfo<THold>& info) { return std::string(info.param.Name); });
 
