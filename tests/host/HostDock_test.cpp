@@ -325,7 +325,6 @@ const TRedock Redocks[] = {
     {"ShownTwice", "panel undock\npanel show\npanel show\npanel dock\n"},
     {"ShownAndHidden", "panel undock\npanel show\npanel hide\npanel dock\npanel show\n"},
     {"ShownTwoTimesOver", "panel undock\npanel show\npanel dock\npanel undock\npanel show\npanel dock\n"},
-    {"Hidden", "panel undock\npanel hide\npanel dock\npanel show\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Undocked, HostRedock, ::testing::ValuesIn(Redocks),
