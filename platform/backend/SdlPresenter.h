@@ -101,6 +101,8 @@ private:
     bool ShowsOnScreen(HWND hwnd) const;
     // The window system changed a top-level window.
     void WindowChanged(HWND hwnd);
+    // Whether the X window (as SDL last heard of it) lies and measures as its place on the screen.
+    bool LiesAtItsPlace(HWND hwnd) const;
     void Sync(HWND hwnd);
     // A shown SDL window is about to leave the screen: what it covers is drawn again.
     void Uncover(HWND hwnd);
@@ -137,6 +139,14 @@ private:
     void* FCursor = nullptr;
     HWND FActive = nullptr;    // the active window at the last look
     std::vector<HWND> FStacked;  // the windows shown, front first, as last stacked on X
+    // Where another client last moved a window to, and how often in a row to there, since the
+    // window last changed: each time it is put back.
+    struct TPutBack {
+        POINT To{0, 0};
+        int Times = 0;
+    };
+    std::map<HWND, TPutBack> FPutBack;
+    static constexpr int MostPutBacks = 3;
     bool FFocusCheck = false;  // a window showed or went, or a click came, since the last look
     TXPointerEvent FXPointer;  // the X event SDL handed on last, until a mouse event of SDL's takes it
 };

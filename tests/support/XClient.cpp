@@ -39,6 +39,7 @@ struct TXClient::TX {
     decltype(&XGetImage) GetImage = nullptr;
     decltype(&XDestroyWindow) Destroy = nullptr;
     decltype(&XResizeWindow) Resize = nullptr;
+    decltype(&XMoveWindow) Move = nullptr;
     decltype(&XSendEvent) SendEvent = nullptr;
     decltype(&XInternAtom) InternAtom = nullptr;
     decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
@@ -59,7 +60,7 @@ struct TXClient::TX {
                            look(Root, "XDefaultRootWindow") && look(QueryTree, "XQueryTree") &&
                            look(Attributes, "XGetWindowAttributes") && look(FetchName, "XFetchName") &&
                            look(Free, "XFree") && look(GetImage, "XGetImage") && look(Destroy, "XDestroyWindow") &&
-                           look(Resize, "XResizeWindow") && look(SendEvent, "XSendEvent") &&
+                           look(Resize, "XResizeWindow") && look(Move, "XMoveWindow") && look(SendEvent, "XSendEvent") &&
                            look(InternAtom, "XInternAtom") && look(SetErrorHandler, "XSetErrorHandler") &&
                            look(CreateWindow, "XCreateSimpleWindow") && look(MapRaised, "XMapRaised") &&
                            look(SetInputFocus, "XSetInputFocus") && look(GetInputFocus, "XGetInputFocus");
@@ -138,6 +139,12 @@ void TXClient::Destroy(unsigned long window) {
 void TXClient::Resize(unsigned long window, unsigned width, unsigned height) {
     if (!Ready()) return;
     FX->Resize(FX->Dpy, window, width, height);
+    FX->Sync(FX->Dpy, False);
+}
+
+void TXClient::Move(unsigned long window, int x, int y) {
+    if (!Ready()) return;
+    FX->Move(FX->Dpy, window, x, y);
     FX->Sync(FX->Dpy, False);
 }
 

@@ -37,6 +37,8 @@ public:
     void Destroy(unsigned long window);
     // Resizes the window as a program may (no window manager stands between).
     void Resize(unsigned long window, unsigned width, unsigned height);
+    // Moves it so, as a window manager or a tool (xdotool windowmove) may.
+    void Move(unsigned long window, int x, int y);
     // A ConfigureNotify the server did not make: it says the window is at R (any numbers).
     void SendConfigureNotify(unsigned long window, RECT r);
     // WM_DELETE_WINDOW, as a window manager asks a window to close.
