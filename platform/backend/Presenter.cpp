@@ -364,8 +364,9 @@ std::string MouseHolder() {
     if (std::string loop = win::MouseLoopHolding(); !loop.empty()) return loop;
     // An open menu keeps the mouse and the keys: a click outside it only closes it, and is eaten.
     if (vcl::ActivePopupMenu()) return "the open menu";
-    // A press holds the mouse while the window it went down on keeps the capture: once a modal
-    // form took the mouse, the button held no longer holds anything and clicks reach that form.
+    // A press holds the mouse while a window keeps the capture, or, where it took none, while the
+    // window it went down on takes input: once a modal form took the mouse, the button held no
+    // longer holds anything and clicks reach that form.
     if (PressHoldsTheMouse()) return HeldButton;
     HWND capture = GetCapture();
     if (!capture) return std::string();
