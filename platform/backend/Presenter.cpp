@@ -6,6 +6,7 @@
 #include "platform/backend/ScriptDriver.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/WindowSystem.h"
@@ -363,17 +364,92 @@ std::string MouseHolder() {
     if (std::string loop = win::MouseLoopHolding(); !loop.empty()) return loop;
     // An open menu keeps the mouse and the keys: a click outside it only closes it, and is eaten.
     if (vcl::ActivePopupMenu()) return "the open menu";
-    // A press holds the mouse while the window it went down on keeps the capture: once a modal
-    // form took the mouse, the button held no longer holds anything and clicks reach that form.
+    // A press holds the mouse while a window keeps the capture, or, where it took none, while the
+    // window it went down on takes input: once a modal form took the mouse, the button held no
+    // longer holds anything and clicks reach that form.
+    if (PressHoldsTheMouse()) return HeldButton;
     HWND capture = GetCapture();
     if (!capture) return std::string();
-    if (IsButtonHeld()) return HeldButton;
     // A press held by capture alone, such as one a person makes with the real pointer.
     TControl* holder = FindControl(capture);
     return holder && !holder->Name().empty() ? holder->Name() : "a window holding the capture";
 }
 
+// The window of a control, or of the nearest control around it that has one; nil when none has
+// one yet.
+HWND WindowOfControl(TControl& control) {
+    auto* windowed = dynamic_cast<TWinControl*>(&control);
+    for (TWinControl* w = windowed ? windowed : control.Parent(); w; w = w->Parent())
+        if (w->HandleAllocated()) return w->Handle();
+    return nullptr;
+}
+
+// A window as a refusal names it: its control's name, else its caption, else "another window".
+std::string WindowWord(HWND hwnd) {
+    if (TControl* control = FindControl(hwnd); control && !control->Name().empty()) return control->Name();
+    std::u16string text(size_t(GetWindowTextLengthW(hwnd)) + 1, u'\0');
+    GetWindowTextW(hwnd, text.data(), int(text.size()));
+    text.resize(text.find(u'\0'));
+    return text.empty() ? std::string("another window") : rtl::Utf16ToUtf8(text);
+}
+
+std::string CoveredBy(const std::string& name, HWND front) {
+    return name + " lies under another window (" + WindowWord(front) + ")";
+}
+
+// The shown top-level windows in front of Top, the front one first.
+std::vector<HWND> WindowsInFrontOf(HWND top) {
+    std::vector<HWND> front;
+    for (HWND w = GetWindow(top, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (IsWindowVisible(w) && !IsIconic(w)) front.insert(front.begin(), w);
+    return front;
+}
+
+// The window in front that hides every part of the control a person could see of it in its own
+// top-level window; nil when some part shows.
+HWND WindowHiding(TControl& control, HWND own) {
+    const HWND top = GetAncestor(own, GA_ROOT);
+    if (!top) return nullptr;
+    RECT mine{}, topRect{};
+    const POINT origin = control.ClientToScreen(POINT{0, 0});
+    const RECT whole{origin.x, origin.y, origin.x + control.Width(), origin.y + control.Height()};
+    GetWindowRect(top, &topRect);
+    if (!IntersectRect(&mine, &whole, &topRect)) return nullptr;
+    HRGN shows = CreateRectRgnIndirect(&mine);
+    HWND hiding = nullptr;
+    const std::vector<HWND> front = WindowsInFrontOf(top);
+    // From the window just in front of it outwards: the last one that took a part hides the rest.
+    for (auto it = front.rbegin(); it != front.rend(); ++it) {
+        RECT r;
+        GetWindowRect(*it, &r);
+        HRGN over = CreateRectRgnIndirect(&r);
+        const bool takes = CombineRgn(over, over, shows, RGN_AND) != NULLREGION;
+        DeleteObject(over);
+        if (!takes) continue;
+        HRGN cut = CreateRectRgnIndirect(&r);
+        const int left = CombineRgn(shows, shows, cut, RGN_DIFF);
+        DeleteObject(cut);
+        if (left == NULLREGION) {
+            hiding = *it;
+            break;
+        }
+    }
+    DeleteObject(shows);
+    return hiding;
+}
+
 }  // namespace
+
+bool PointReachesControl(TControl& control, const std::string& name, POINT screen, std::string& error) {
+    const HWND own = WindowOfControl(control);
+    // Behind a modal form the click goes where the system sends it, and reaches nothing there.
+    if (!own || !win::WindowTakesInput(own)) return true;
+    const HWND at = WindowFromPoint(screen);
+    const HWND front = at ? GetAncestor(at, GA_ROOT) : nullptr;
+    if (!front || front == GetAncestor(own, GA_ROOT)) return true;
+    error = CoveredBy(name, front);
+    return false;
+}
 
 bool ReachesControl(TControl& control, const std::string& name, TScriptReach reach, std::string& error) {
     // Whatever holds the mouse (a caption drag, a held scroll bar, an open menu, the held button)
@@ -393,13 +469,19 @@ bool ReachesControl(TControl& control, const std::string& name, TScriptReach rea
     }
     // The pointer goes where the system sends it: behind a modal form a click reaches nothing.
     if (reach == TScriptReach::Pointer || !around) return true;
-    auto* windowed = dynamic_cast<TWinControl*>(around);
-    for (TWinControl* w = windowed ? windowed : around->Parent(); w; w = w->Parent()) {
-        if (!w->HandleAllocated()) continue;
-        if (win::WindowTakesInput(w->Handle())) return true;
+    const HWND own = WindowOfControl(*around);
+    if (!own) return true;
+    if (!win::WindowTakesInput(own)) {
         error = name + " takes no input: a window it lies in is disabled (as behind a modal form)";
         return false;
     }
+    // What acts on the control itself needs some part of it that a person sees; set changes what a
+    // person could reach once the window in front has gone.
+    if (reach == TScriptReach::Direct)
+        if (const HWND hiding = WindowHiding(control, own)) {
+            error = CoveredBy(name, hiding);
+            return false;
+        }
     return true;
 }
 

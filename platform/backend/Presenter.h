@@ -107,11 +107,19 @@ enum class TScriptReach { Pointer, Direct, Surroundings };
 // caption drag, an open menu, a capture: the button press holds, or another), the control is
 // shown and enabled, and (but for the pointer) its window, or that of the nearest control around
 // it that has one, takes input (nothing behind a modal form does; a control no window holds yet
-// is left to the command). When not, false with the reason, the control named as Name: "Name is
+// is left to the command), and, on the control itself (Direct), some part of it shows, not hidden
+// by windows in front of its own ("Name lies under another window (Window)"; the pointer's lines
+// ask PointReachesControl of their point instead). When not, false with the reason, the control
+// named as Name: "Name is
 // out of reach: moving or sizing holds the mouse" (or "the open menu", "the button held by press
 // ... (release it first)"), "Name is not visible", "Name is on a form that is not shown", "Name
 // is disabled", "Name takes no input: ...".
 bool ReachesControl(TControl& control, const std::string& name, TScriptReach reach, std::string& error);
+// Whether a line's point on a control (on the screen) lies on the control's own top-level window,
+// not under another window in front of it, which a click there would reach instead; when not,
+// false with the reason: "Name lies under another window (Window)". A control behind a modal form
+// is left to the system, whose click there reaches nothing.
+bool PointReachesControl(TControl& control, const std::string& name, POINT screen, std::string& error);
 // ReachesControl on the control itself (Direct).
 bool TakesScriptInput(TControl& control, const std::string& name, std::string& error);
 // The control a script names when a person could act on it now (TakesScriptInput); nil with the

@@ -19,6 +19,10 @@ bool ScriptPointOf(const TWords& a, size_t first, TControl*& control, POINT& scr
 bool IsKeyHeld(WORD key);
 // Whether press holds the left button now.
 bool IsButtonHeld();
+// Whether the button press holds keeps the mouse: while a window holds the capture, or, where the
+// press took none, while the window it went down on takes input (once a modal form took the mouse,
+// the button held holds nothing).
+bool PressHoldsTheMouse();
 // Writes one line where the presenter prints (SetPresenterOutput).
 void WritePresenterLine(const std::string& line);
 

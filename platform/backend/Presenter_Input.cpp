@@ -21,6 +21,7 @@ struct THeld {
     std::vector<WORD> Keys;
     bool Button = false;
     POINT ButtonAt{0, 0};
+    HWND DownOn = nullptr;  // the window the held button went down on
 };
 
 THeld& Held() {
@@ -88,7 +89,7 @@ bool PostTypedText(TControl* named, const std::string& word, void (*post)(const 
 bool EnabledPoint(const TWords& a, TControl*& control, POINT& screen, std::string& error) {
     control = FindControlByPath(a[0], error);
     return control && ReachesControl(*control, a[0], TScriptReach::Pointer, error) &&
-           ScriptPointOf(a, 1, control, screen, error);
+           ScriptPointOf(a, 1, control, screen, error) && PointReachesControl(*control, a[0], screen, error);
 }
 
 bool Press(const TWords& a, std::string& e) {
@@ -101,6 +102,7 @@ bool Press(const TWords& a, std::string& e) {
     if (!EnabledPoint(a, control, screen, e)) return false;
     Held().Button = true;
     Held().ButtonAt = screen;
+    Held().DownOn = WindowFromPoint(screen);
     win::PostMouseMove(screen);
     win::PostMouseButton(win::TMouseButton::Left, true, screen);
     PumpScript();
@@ -182,10 +184,12 @@ bool Wheel(const TWords& a, std::string& e) {
     GetCursorPos(&cursor);
     const POINT local = control->ScreenToClient(cursor);
     if (local.x >= 0 && local.y >= 0 && local.x < control->Width() && local.y < control->Height()) {
-        if (!ScriptPointOf(TWords{a[0], std::to_string(local.x), std::to_string(local.y)}, 1, control, screen, e))
+        if (!ScriptPointOf(TWords{a[0], std::to_string(local.x), std::to_string(local.y)}, 1, control, screen, e) ||
+            !PointReachesControl(*control, a[0], screen, e))
             return false;
     } else {
-        if (!ScriptPointOf(TWords{a[0]}, 1, control, screen, e)) return false;
+        if (!ScriptPointOf(TWords{a[0]}, 1, control, screen, e) || !PointReachesControl(*control, a[0], screen, e))
+            return false;
         win::PostMouseMove(screen);
     }
     for (int i = 0; i < std::abs(notches); ++i)
@@ -338,6 +342,14 @@ bool KeyCommand(const std::string& text, std::string& error) {
 bool IsKeyHeld(WORD key) { return std::find(Held().Keys.begin(), Held().Keys.end(), key) != Held().Keys.end(); }
 
 bool IsButtonHeld() { return Held().Button; }
+
+bool PressHoldsTheMouse() {
+    if (!Held().Button) return false;
+    if (GetCapture()) return true;
+    // A press that took no capture (the second of a caption's double click) holds the mouse all the
+    // same while its window takes input: a modal form shown since has taken it.
+    return IsWindow(Held().DownOn) && win::WindowTakesInput(Held().DownOn);
+}
 
 void ResetHeldInput() { Held() = THeld{}; }
 

@@ -280,8 +280,19 @@ bool TSdlPresenter::ShowsOnScreen(HWND hwnd) const {
     return IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd) && !FWithdrawn.count(hwnd);
 }
 
+bool TSdlPresenter::LiesAtItsPlace(HWND hwnd) const {
+    SDL_Window* window = SdlWindowOf(hwnd);
+    if (!window) return true;
+    const SDL_Rect place = PlaceOf(hwnd).Shown;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    return x == place.x && y == place.y && w == place.w && h == place.h;
+}
+
 void TSdlPresenter::WindowChanged(HWND hwnd) {
     FChanged.insert(hwnd);
+    FPutBack.erase(hwnd);
     // A window hidden or gone leaves the screen at once, not when the program next waits: the
     // code after a dialog's close (or a program's end) may run for a while, and a person clicks
     // again on what still shows. Showing, moving and painting wait for the picture.
@@ -311,6 +322,7 @@ void TSdlPresenter::Sync(HWND hwnd) {
         FWindows.erase(hwnd);
         FDirty.erase(hwnd);
         FNotYetShown.erase(hwnd);
+        FPutBack.erase(hwnd);
         return;
     }
     if (!shown) {
@@ -457,7 +469,22 @@ void TSdlPresenter::Present() {
     std::set<HWND> dirty = std::move(FDirty);
     FDirty.clear();
     for (HWND hwnd : dirty) Blit(hwnd);
+    FollowStacking();
     FollowActiveWindow();
+}
+
+void TSdlPresenter::FollowStacking() {
+    std::vector<HWND> order;
+    for (HWND hwnd : win::TopLevelWindows()) {
+        SDL_Window* window = SdlWindowOf(hwnd);
+        if (window && ShowsOnScreen(hwnd) && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !XWindowGone(window))
+            order.push_back(hwnd);
+    }
+    if (order == FStacked) return;
+    // A window the tree brought forward (the main window activated over a window of its own) is
+    // raised on X too, and so is each in front of it, back to front; a new one is on top already.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) SDL_RaiseWindow(SdlWindowOf(*it));
+    FStacked = std::move(order);
 }
 
 void TSdlPresenter::FollowActiveWindow() {
@@ -637,6 +664,17 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             HWND hwnd = WindowOfSdl(e.window.windowID);
             if (!hwnd) break;
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            // Another client moved the X window (a window manager, a tool such as xdotool): the
+            // window's place is the window system's, where the clicks go, so the X window goes back
+            // there; left, the picture would show where no click reaches it. One that moves it to
+            // the same place again each time is left its way after a few.
+            if (e.window.event == SDL_WINDOWEVENT_MOVED && ShowsOnScreen(hwnd) && !LiesAtItsPlace(hwnd)) {
+                TPutBack& putBack = FPutBack[hwnd];
+                const POINT to{e.window.data1, e.window.data2};
+                putBack.Times = to.x == putBack.To.x && to.y == putBack.To.y ? putBack.Times + 1 : 1;
+                putBack.To = to;
+                if (putBack.Times <= MostPutBacks) FChanged.insert(hwnd);
+            }
             // What was copied before the server showed the window, or at its old size, is lost.
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -650,6 +688,15 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             if (NoteXEvent(e))
                 for (const auto& [hwnd, window] : FWindows)
                     if (XWindowGone(window)) FChanged.insert(hwnd);
+            // Another program took the keyboard: to the program that is a lost activation, which
+            // ends every hold of the mouse, in order with the input before and after it. A focus
+            // passing between windows of ours, or falling to nobody as a window of ours goes (the
+            // last one too: with none left there is nothing to ask about), is none.
+            if (XFocusLeftWindow(e)) {
+                std::vector<SDL_Window*> windows;
+                for (const auto& [hwnd, window] : FWindows) windows.push_back(window);
+                if (!windows.empty() && XFocusAmong(windows) == TXFocus::Elsewhere) win::PostActivationLoss();
+            }
             break;
         default: break;
     }

@@ -101,6 +101,8 @@ private:
     bool ShowsOnScreen(HWND hwnd) const;
     // The window system changed a top-level window.
     void WindowChanged(HWND hwnd);
+    // Whether the X window (as SDL last heard of it) lies and measures as its place on the screen.
+    bool LiesAtItsPlace(HWND hwnd) const;
     void Sync(HWND hwnd);
     // A shown SDL window is about to leave the screen: what it covers is drawn again.
     void Uncover(HWND hwnd);
@@ -108,6 +110,9 @@ private:
     void ReportUncovered();
     // Hands the X keyboard focus to the active window's SDL window when it may have moved.
     void FollowActiveWindow();
+    // Stacks the X windows as the window tree has them: the window a click reaches is the one a
+    // person sees in front there.
+    void FollowStacking();
     // Copies a window's picture, with the screen's drawing over it, to its SDL window.
     void Blit(HWND hwnd);
     // Shows the screen's drawing over every shown window now (nothing else is processed).
@@ -133,6 +138,15 @@ private:
     std::set<HWND> FWithdrawn;    // kept off the screen (Withdraw)
     void* FCursor = nullptr;
     HWND FActive = nullptr;    // the active window at the last look
+    std::vector<HWND> FStacked;  // the windows shown, front first, as last stacked on X
+    // Where another client last moved a window to, and how often in a row to there, since the
+    // window last changed: each time it is put back.
+    struct TPutBack {
+        POINT To{0, 0};
+        int Times = 0;
+    };
+    std::map<HWND, TPutBack> FPutBack;
+    static constexpr int MostPutBacks = 3;
     bool FFocusCheck = false;  // a window showed or went, or a click came, since the last look
     TXPointerEvent FXPointer;  // the X event SDL handed on last, until a mouse event of SDL's takes it
 };

@@ -206,6 +206,13 @@ bool NoteXEvent(const SDL_Event& event) {
     return true;
 }
 
+bool XFocusLeftWindow(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != FocusOut || x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return false;
+    return x.xfocus.detail != NotifyInferior && x.xfocus.detail != NotifyPointer;
+}
+
 TXPointerEvent XPointerEventOf(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return {};
     const XEvent& x = event.syswm.msg->msg.x11.event;

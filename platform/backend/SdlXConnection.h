@@ -67,6 +67,9 @@ void DestroyGoneWindow(SDL_Window* window);
 // Takes note of an X event SDL hands on (SDL_SYSWMEVENT, when enabled); true when it says a
 // window was destroyed.
 bool NoteXEvent(const SDL_Event& event);
+// Whether an X event SDL hands on says a window lost the keyboard focus to another window (not to
+// a window inside it, nor for a grab that takes the keys for a while).
+bool XFocusLeftWindow(const SDL_Event& event);
 // Where on the screen the server had the pointer at an X event SDL hands on: a button pressed or
 // let go, or the pointer entering or leaving a window. None for any other event, or off X.
 struct TXPointerEvent {

@@ -20,6 +20,13 @@ TdxTreeList* TreeOf(const std::string& path, std::string& error) {
     return tree;
 }
 
+// The tree a click is aimed at: what holds the mouse, and whether a person could point at the tree
+// now, are said before anything about its rows and columns.
+TdxTreeList* PointedTree(const std::string& path, std::string& error) {
+    TdxTreeList* tree = TreeOf(path, error);
+    return tree && backend::ReachesControl(*tree, path, backend::TScriptReach::Pointer, error) ? tree : nullptr;
+}
+
 TdxTreeListColumn* ColumnOf(TdxTreeList& tree, const std::string& word, std::string& error) {
     for (int i = 0; i < tree.ColumnCount(); ++i)
         if (tree.Columns(i)->Caption() == word) return tree.Columns(i);
@@ -71,7 +78,7 @@ bool Dump(const TWords& a, std::string& e) {
 }
 
 bool ClickCell(const TWords& a, std::string& e) {
-    TdxTreeList* tree = TreeOf(a[0], e);
+    TdxTreeList* tree = PointedTree(a[0], e);
     if (!tree) return false;
     TdxTreeListNode* node = RowOf(*tree, a[1], e);
     if (!node) return false;
@@ -105,7 +112,7 @@ bool CellBounds(const TWords& a, std::string& e) {
 }
 
 bool ClickHeader(const TWords& a, std::string& e) {
-    TdxTreeList* tree = TreeOf(a[0], e);
+    TdxTreeList* tree = PointedTree(a[0], e);
     if (!tree) return false;
     TdxTreeListColumn* column = ColumnOf(*tree, a[1], e);
     return column && ClickAt(a[0], *tree, tree->HeaderRect(column), e);

@@ -37,6 +37,10 @@ TCoolBand* ChevronBandOf(const TWords& a, std::string& e) {
 }
 
 bool ClickChevron(const TWords& a, std::string& e) {
+    // What holds the mouse, and whether a person could point at the bar now, come before the band's
+    // own state.
+    TControl* bar = backend::FindControlByPath(a[0], e);
+    if (!bar || !backend::ReachesControl(*bar, a[0], backend::TScriptReach::Pointer, e)) return false;
     TCoolBand* band = ChevronBandOf(a, e);
     if (!band) return false;
     const RECT r = band->ChevronRect();

@@ -241,8 +241,13 @@ void TWinControl::RecreateWnd() {
 
 void TWinControl::SetParentWindow(HWND value) {
     if (FParent || FParentWindow == value) return;
-    if (FHandle && value) {
+    // Only a child window moves to another parent as it is. A window of its own (no parent window
+    // yet) was made with the styles of one, and one taken out becomes one: either is made anew, in
+    // its new place, at the bounds the control keeps.
+    if (FHandle && FParentWindow && value) {
         ::SetParent(FHandle, value);
+        // The window keeps its place on the screen: the control's bounds follow it.
+        UpdateBounds();
     } else {
         DestroyHandle();
     }

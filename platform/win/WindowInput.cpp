@@ -23,10 +23,11 @@ struct TDropFiles {
 
 void SetImeResult(std::u16string text);
 HWND ActivateWindow(TWindow* top, WORD how);
+void LoseActivationToAnotherProgram();
 
 namespace {
 
-enum TInputKind : UINT { ikMouseMove = 1, ikMouseButton, ikMouseWheel, ikKey, ikChar, ikIme, ikDrop };
+enum TInputKind : UINT { ikMouseMove = 1, ikMouseButton, ikMouseWheel, ikKey, ikChar, ikIme, ikDrop, ikActivationLoss };
 
 struct TTracking {
     HWND Window = nullptr;
@@ -470,6 +471,7 @@ void Cook(const TInputRecord& r, std::vector<MSG>& out) {
         case ikChar: CookChar(r, out); break;
         case ikIme: CookIme(r, out); break;
         case ikDrop: CookDrop(r, out); break;
+        case ikActivationLoss: LoseActivationToAnotherProgram(); break;
         default: break;
     }
 }
@@ -724,6 +726,21 @@ TDropFiles* FindDrop(HDROP drop) {
 }
 
 void FreeDrop(HDROP drop) { Input().Drops.erase(drop); }
+
+void PostActivationLoss() { Post(ikActivationLoss, 0, 0, Input().Cursor); }
+
+void LoseActivationToAnotherProgram() {
+    // The mouse goes first, as before a modal form: the window holding the capture hears the cancel
+    // (a loop's window ends its loop as a loss, a splitter or a column's edge ends its drag), then
+    // the loops and popups left end; then the activation goes.
+    if (TWindow* capture = FindWindowOf(GetCapture())) SendTo(capture, WM_CANCELMODE, 0, 0);
+    if (GetCapture()) ReleaseCapture();
+    EndTrackingLoops();
+    if (TWindow* active = FindWindowOf(Input().Active)) {
+        std::shared_ptr<TWindow> hold = HoldWindow(active);
+        ActivateWindow(nullptr, WA_INACTIVE);
+    }
+}
 
 }  // namespace velmora::win
 

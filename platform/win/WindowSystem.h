@@ -37,6 +37,13 @@ TTrackingStep SetTrackingStep(TTrackingStep step);
 // What names the innermost loop holding the mouse now ("moving or sizing", "the scroll bar");
 // empty when none does.
 std::string MouseLoopHolding();
+// The keyboard went to another program (on X: another client took the input focus), said with
+// the input, in order with the mouse and keys around it: when it comes, the active window loses
+// the activation as to a window of that program, so whatever holds the mouse lets it go as a lost
+// activation ends it, the loops and popups undone as on Escape; a window that still holds the
+// capture then hears the cancel a modal form sends and loses it. The release of a button held
+// meanwhile clicks nothing.
+void PostActivationLoss();
 // How scroll-bar arrows and page areas repeat while held: the first repeat after
 // ScrollRepeatDelay ms, then one every ScrollRepeatRate ms.
 constexpr UINT ScrollRepeatDelay = 400;

@@ -290,6 +290,46 @@ TEST_F(HostDock, UndockingAndRedockingKeepsTheFormAndItsCaption) {
     EXPECT_EQ(1, run.Count("host dock title \"Velmora\""));
 }
 
+// A panel taken out of its holder keeps its state, and docked again it gets a window in the
+// holder's at its old place and size, whatever was shown or hidden meanwhile: its controls lie on
+// the screen where they lay docked, and a click there reaches them (the keys then go to the field
+// clicked).
+struct TRedock {
+    const char* Name;
+    const char* Between;  // from undocking to docking again
+};
+
+class HostRedock : public HostDock, public ::testing::WithParamInterface<TRedock> {};
+
+TEST_P(HostRedock, ThePanelsControlsLieWhereTheyLayDocked) {
+    const std::vector<std::string> controls = {"TopLevelCoolBar", "ProductionQuantityEdit", "CurrencyCombo", "TopLevelTabs",
+                                               "DItemsTabSheet"};
+    std::string bounds;
+    for (const std::string& control : controls) bounds += "bounds " + control + "\n";
+    THostRun run = Run("start\n" + bounds + GetParam().Between + "echo docked\n" + bounds +
+                       "click ProductionQuantityEdit\nkey End\ntype 3\ncheck ProductionQuantityEdit Text 10003\n");
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    ASSERT_TRUE(run.Has("echo docked")) << run.Text();
+    for (const std::string& control : controls) {
+        const TLogLines lines = run.Starting("bounds " + control + " ");
+        ASSERT_EQ(2u, lines.size()) << control << "\n" << run.Text();
+        EXPECT_EQ(lines[0], lines[1]) << "docked, then after " << GetParam().Between;
+    }
+    // Docked, the bar lies at the holder's top left.
+    EXPECT_TRUE(run.Has("bounds TopLevelCoolBar 4 43 686 81")) << run.Text();
+}
+
+const TRedock Redocks[] = {
+    {"Shown", "panel undock\npanel show\npanel dock\n"},
+    {"HiddenAndShown", "panel undock\npanel hide\npanel show\npanel dock\n"},
+    {"ShownTwice", "panel undock\npanel show\npanel show\npanel dock\n"},
+    {"ShownAndHidden", "panel undock\npanel show\npanel hide\npanel dock\npanel show\n"},
+    {"ShownTwoTimesOver", "panel undock\npanel show\npanel dock\npanel undock\npanel show\npanel dock\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Undocked, HostRedock, ::testing::ValuesIn(Redocks),
+                         [](const ::testing::TestParamInfo<TRedock>& info) { return std::string(info.param.Name); });
+
 // The dock's edge is a splitter a person drags: the dock follows the mouse, and the width it has
 // at the exit is where it opens next time.
 TEST_F(HostDock, ADraggedDockKeepsItsWidthForTheNextStart) {

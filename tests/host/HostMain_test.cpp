@@ -104,6 +104,43 @@ TEST_F(HostMainOnXvfb, AnotherClientMakingTheMainWindowHugeLeavesTheHostRunning)
     EXPECT_EQ("", run.Errors);
 }
 
+// Another client (a window manager, a tool such as xdotool) moving the main window, anywhere, partly
+// off the screen too, and more than a few times: the window goes back to its place, where the
+// window system has it and where the clicks go, so that the picture shows where a click reaches it.
+TEST_F(HostMainOnXvfb, AnotherClientMovingTheMainWindowFindsItBackAtItsPlace) {
+    TXClient& other = Host.AnotherClient();
+    const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+    ASSERT_TRUE(main.has_value());
+    const RECT place = main->Bounds;
+    const struct {
+        const char* What;
+        std::function<void()> Act;
+    } cases[] = {
+        {"moved to 100, 50", [&] { other.Move(main->Id, 100, 50); }},
+        {"moved partly off the screen", [&] { other.Move(main->Id, -80, 597); }},
+        {"moved to 100, 50 again", [&] { other.Move(main->Id, 100, 50); }},
+        {"moved to 30, 30", [&] { other.Move(main->Id, 30, 30); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Act();
+        std::string lies;
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil(
+            [&] {
+                const std::optional<TXWindow> now = Host.Shown(TRealHostOnXvfb::MainWindow);
+                lies = now ? std::to_string(now->Bounds.left) + " " + std::to_string(now->Bounds.top) + " " +
+                                 std::to_string(now->Bounds.right) + " " + std::to_string(now->Bounds.bottom)
+                           : "nowhere";
+                return now && EqualRect(&now->Bounds, &place);
+            },
+            10000))
+            << "the main window at its place again, not at " << lies << "; " << Host.State();
+    }
+    const THostRun run = Host.Close();
+    EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+    EXPECT_EQ("", run.Errors);
+}
+
 // Whatever ends the window ends the run as a failure, with the reason on standard error: the
 // display refusing the main window (SDL told to make windows of a visual the server does not
 // have) and the X server going away (the host then ends at once: neither Xlib nor SDL can go on).

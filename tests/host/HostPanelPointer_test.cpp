@@ -1077,6 +1077,41 @@ TEST_P(HeldMouseOnXvfb, NoOtherButtonAndNoWheelReachesAControlWhileTheLeftButton
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 
+// Another X client taking the keyboard focus while the left button holds the mouse is to the host
+// a lost activation: the hold ends there and then, as a lost activation ends it (a loop's drag
+// undone as on Escape: the window back where the drag began, the thumb where it was, a button up;
+// a column's edge and a splitter where they are), and the release where the button was held acts
+// on nothing: nothing is minimised, moved, scrolled, sized or refreshed.
+TEST_P(HeldMouseOnXvfb, AnotherClientTakingTheFocusEndsTheHoldAndTheReleaseActsOnNothing) {
+    const THoldPoints at = GetParam().Points(Places);
+    const RECT start = Places.Main;
+    // A stretch of the main window's caption, which shows whether the window is active.
+    const RECT caption{start.left + 120, start.top + 4, start.left + 240, start.top + 16};
+    const std::vector<COLORREF> before = SettledPixels(at.Shows);
+    Host.MoveTo(at.Press);
+    Host.Button(1, true);
+    Host.MoveTo(at.Held);
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(at.Shows) != before; }, 10000))
+        << "the hold shows; " << Host.State();
+    const std::vector<COLORREF> held = SettledPixels(caption);
+    ASSERT_TRUE(Host.AnotherClient().TakeFocus()) << "the other client has the focus";
+    // The window shows it lost the activation while the button is still down: the hold has ended.
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(caption) != held; }, 10000))
+        << "the main window lost the activation; " << Host.State();
+    const std::vector<COLORREF> ended = SettledPixels(Places.Grid);
+    Host.Button(1, false);
+    std::string lies;
+    EXPECT_TRUE(LiesAt(TRealHostOnXvfb::MainWindow, start, POINT{0, 0}, lies)) << "the main window lies at " << lies;
+    EXPECT_EQ(ended, SettledPixels(Places.Grid)) << "the release changed the grid";
+    // The keyboard back with the host (the other client's window gone), the panel answers as before.
+    Host.AnotherClient().GiveUpFocus();
+    EXPECT_TRUE(DropTheCurrencyList());
+    EXPECT_TRUE(ShowsWithin(List, ListShows)) << "the list shows USD as before";
+    Host.Key("Escape");
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 10000)) << Host.State();
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
 const THold Holds[] = {
     {"TheMinimiseButton",
      [](const THoldPlaces& p) {
@@ -1123,6 +1158,36 @@ const THold Holds[] = {
          return THoldPoints{button, POINT{button.x + 1, button.y}, POINT{button.x, button.y + 60}, p.Refresh};
      }},
 };
+
+// The panel undocked and shown has a window of its own, in front at first. A click on the main
+// window activates it and brings it forward, on the X screen too: a person then sees the main window
+// there, as the lines aimed at the panel's controls, refused as under another window, say.
+class UndockedPanelOnXvfb : public PanelPointerOnXvfb {
+protected:
+    void SetUp() override { StartSignedIn({}, "panel undock\npanel show\npump 200\n"); }
+    // Where the two windows stand on the X screen, bottom to top: -1 when either is not shown.
+    int PanelBelowMain() {
+        int panel = -1, main = -1, i = 0;
+        for (const TXWindow& w : Host.Windows()) {
+            if (w.Viewable && w.Name == "Velmora") panel = i;
+            if (w.Viewable && w.Name == TRealHostOnXvfb::MainWindow) main = i;
+            ++i;
+        }
+        return panel < 0 || main < 0 ? -1 : panel < main ? 1 : 0;
+    }
+};
+
+TEST_F(UndockedPanelOnXvfb, TheMainWindowActivatedByAClickComesInFrontOfThePanelsOwnWindow) {
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return PanelBelowMain() == 0; }, 10000))
+        << "the panel's window shows in front; " << Host.State();
+    const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+    ASSERT_TRUE(main.has_value());
+    // The document area, right of where the panel's window lies.
+    Host.Click(POINT{main->Bounds.right - 100, (main->Bounds.top + main->Bounds.bottom) / 2});
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return PanelBelowMain() == 1; }, 10000))
+        << "the main window comes in front; " << Host.State();
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldMouseOnXvfb, ::testing::ValuesIn(Holds),
                          [](const testing::TestParamInfo<THold>& info) { return std::string(info.param.Name); });

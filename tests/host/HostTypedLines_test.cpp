@@ -1,8 +1,9 @@
 // A person's session at the headless host: every typed line is answered and the session goes on.
 // A line aimed at a control no person could reach now (hidden itself, in a hidden or undocked
 // panel, disabled, while a caption drag, a held caption button, an open menu or the button press
-// holds keeps the mouse) fails at its line saying why and changes nothing; the keys go where the
-// system sends them. Random walks of hiding, docking, focusing and
+// holds keeps the mouse, also one that took no capture) fails at its line saying why and changes
+// nothing, the hold said before anything about the control; the keys go where the system sends
+// them. Random walks of hiding, docking, focusing and
 // typing end as they should. Over the D-Items commands' store, signed in to its workspace.
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HostRunner.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,7 +51,18 @@ protected:
 };
 
 // Where the control stands when the line comes.
-enum class TPlace { Hidden, HiddenPanel, UndockedPanel, Disabled, CaptionDrag, Menu, HeldButton, CaptionButton, Shown };
+enum class TPlace {
+    Hidden,
+    HiddenPanel,
+    UndockedPanel,
+    Disabled,
+    CaptionDrag,
+    Menu,
+    HeldButton,
+    CaptionButton,
+    UncapturedButton,
+    Shown
+};
 
 struct TPlaceCase {
     TPlace Place;
@@ -85,6 +98,17 @@ const TPlaceCase Places[] = {
      [](const std::string&) {
          return std::vector<std::string>{"release HostMainWindow 500 300", "check HostMainWindow WindowState wsNormal"};
      }},
+    // The second press of a double click on the caption maximises the main window and takes no
+    // capture: the button it holds keeps the mouse all the same. The grid has the focus, so the
+    // keys go there, as they do while the press on it holds.
+    {TPlace::UncapturedButton, "uncaptured-button",
+     [](const std::string&) {
+         return std::vector<std::string>{"focus Grid_Categories", "click HostMainWindow 300 -10", "press HostMainWindow 300 -10",
+                                         "check HostMainWindow WindowState wsMaximized"};
+     },
+     [](const std::string&) {
+         return std::vector<std::string>{"release HostMainWindow", "set HostMainWindow WindowState wsNormal"};
+     }},
     // Last: what acts here changes what the checks of the others read.
     {TPlace::Shown, "shown", [](const std::string&) { return std::vector<std::string>{}; },
      [](const std::string&) { return std::vector<std::string>{}; }},
@@ -101,6 +125,7 @@ struct TCommandCase {
     const char* Check;     // a property of Control that shows whether the line acted, or ""
     const char* Before;    // its value before
     const char* Acted;     // its value after the line acted
+    const char* Name = "";  // the case's name where another case has the same command
 };
 
 const TCommandCase Commands[] = {
@@ -114,6 +139,11 @@ const TCommandCase Commands[] = {
     {"key", "CurrencyCombo", "focus CurrencyCombo", "key Up", false, "Text", "USD", "JPY"},
     {"drop", "Grid_Categories", "", "drop Grid_Categories notes.txt", true, "", "", ""},
     {"treelist-click", "Grid_Categories", "", "treelist-click Grid_Categories 0", true, "", "", ""},
+    // A cell and a header of the grid's hidden column, and the chevron of a band that shows none at
+    // this width: what stands in their way is said after the hold and the grid's own state.
+    {"treelist-click", "Grid_DItems", "", "treelist-click Grid_DItems 0 Transit", true, "", "", "", "treelistclickhidden"},
+    {"treelist-header", "Grid_DItems", "", "treelist-header Grid_DItems Transit", true, "", "", ""},
+    {"coolbar-chevron", "TopLevelCoolBar", "", "coolbar-chevron TopLevelCoolBar TopLevelToolBar", true, "", "", ""},
     {"wheel", "CurrencyCombo", "focus CurrencyCombo", "wheel CurrencyCombo 1", true, "Text", "USD", "JPY"},
 };
 
@@ -135,6 +165,7 @@ std::string Refusal(const TCommandCase& c, TPlace place) {
             return control + " is out of reach: moving or sizing holds the mouse";
         case TPlace::Menu: return control + " is out of reach: the open menu holds the mouse";
         case TPlace::HeldButton:
+        case TPlace::UncapturedButton:
             if (std::string(c.Command) == "press") return "press while the button is held (release it first)";
             return control + " is out of reach: the button held by press holds the mouse (release it first)";
         case TPlace::CaptionButton:
@@ -142,6 +173,9 @@ std::string Refusal(const TCommandCase& c, TPlace place) {
             return control + " is out of reach: the caption button holds the mouse";
         case TPlace::Shown: break;
     }
+    // Reached, the control's own state answers.
+    if (std::string(c.Command) == "coolbar-chevron") return "the band TopLevelToolBar of TopLevelCoolBar shows no chevron";
+    if (std::string(c.Line).ends_with("Transit")) return "that cell of " + control + " is not shown";
     return std::string();
 }
 
@@ -189,7 +223,7 @@ TEST_P(HostTypedLineAt, EachPlaceAnswersTheLineAndTheSessionGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Commands, HostTypedLineAt, ::testing::ValuesIn(Commands),
                          [](const ::testing::TestParamInfo<TCommandCase>& info) {
                              std::string name;
-                             for (const char* p = info.param.Command; *p; ++p)
+                             for (const char* p = *info.param.Name ? info.param.Name : info.param.Command; *p; ++p)
                                  if (*p != '-') name += *p;
                              return name;
                          });
@@ -208,8 +242,12 @@ TEST_F(HostTypedLines, AHoldIsSaidBeforeTheHiddenControlALineAimsAt) {
          "the button held by press holds the mouse (release it first)"},
         {"caption-button", {"press HostMainWindow 1012 -11"}, {"release HostMainWindow 500 300"},
          "the caption button holds the mouse"},
+        {"uncaptured-button", {"click HostMainWindow 300 -10", "press HostMainWindow 300 -10"},
+         {"release HostMainWindow", "set HostMainWindow WindowState wsNormal"},
+         "the button held by press holds the mouse (release it first)"},
     };
     const std::vector<std::string> aimed = {"click Grid_Categories", "treelist-click Grid_Categories 0",
+                                            "treelist-header Grid_Categories Categories",
                                             "wheel Grid_Categories 1", "focus Grid_Categories",
                                             "set Grid_Categories Visible True"};
     std::vector<std::string> lines = {"set Grid_Categories Visible False"};
@@ -235,6 +273,41 @@ TEST_F(HostTypedLines, AHoldIsSaidBeforeTheHiddenControlALineAimsAt) {
     EXPECT_EQ(0, session.ExitCode) << session.Errors;
     EXPECT_EQ(errors, session.Errors);
     EXPECT_TRUE(session.InOrder(order)) << session.Text();
+}
+
+// A panel undocked and shown has a window of its own, which the main window, activated by a
+// click, covers: every line aimed at the panel's controls is refused and changes nothing. Docked
+// again, the panel lies in the main window, and the same lines act.
+TEST_F(HostTypedLines, ALineAimedUnderAnotherWindowIsRefused) {
+    const std::vector<std::pair<std::string, std::string>> aimed = {
+        {"type ProductionQuantityEdit 63", "ProductionQuantityEdit"},
+        {"click ProductionQuantityEdit", "ProductionQuantityEdit"},
+        {"dblclick ProductionQuantityEdit", "ProductionQuantityEdit"},
+        {"rclick ProductionQuantityEdit", "ProductionQuantityEdit"},
+        {"press ProductionQuantityEdit", "ProductionQuantityEdit"},
+        {"drag ProductionQuantityEdit 2 2 20 2", "ProductionQuantityEdit"},
+        {"focus ProductionQuantityEdit", "ProductionQuantityEdit"},
+        {"select CurrencyCombo EUR", "CurrencyCombo"},
+        {"wheel CurrencyCombo 1", "CurrencyCombo"},
+        {"drop Grid_Categories notes.txt", "Grid_Categories"},
+        {"treelist-click Grid_Categories 0", "Grid_Categories"},
+        {"treelist-header Grid_Categories Categories", "Grid_Categories"},
+        {"treelist-collapse Grid_Categories 0", "Grid_Categories"},
+    };
+    std::vector<std::string> lines = {"panel undock", "panel show", "click StatusBar", "echo covered"};
+    std::string errors;
+    for (const auto& [line, control] : aimed) {
+        lines.push_back(line);
+        errors += "velmora-host: (standard input):" + std::to_string(lines.size()) + ": " + control +
+                  " lies under another window (HostMainWindow)\n";
+    }
+    lines.insert(lines.end(), {"check ProductionQuantityEdit Text 1000", "check CurrencyCombo Text USD", "panel dock",
+                               "echo docked", "select CurrencyCombo EUR", "type ProductionQuantityEdit 63",
+                               "check CurrencyCombo Text EUR", "check ProductionQuantityEdit Text 63"});
+    THostRun session = Typed(lines);
+    EXPECT_EQ(0, session.ExitCode) << session.Errors;
+    EXPECT_EQ(errors, session.Errors);
+    EXPECT_TRUE(session.InOrder({"echo covered", "echo docked", "host shut-down ends"})) << session.Text();
 }
 
 // A failed menu line closes the menu it ran in, as Escape would: no menu is open after it, and the

@@ -39,9 +39,14 @@ struct TXClient::TX {
     decltype(&XGetImage) GetImage = nullptr;
     decltype(&XDestroyWindow) Destroy = nullptr;
     decltype(&XResizeWindow) Resize = nullptr;
+    decltype(&XMoveWindow) Move = nullptr;
     decltype(&XSendEvent) SendEvent = nullptr;
     decltype(&XInternAtom) InternAtom = nullptr;
     decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
+    decltype(&XCreateSimpleWindow) CreateWindow = nullptr;
+    decltype(&XMapRaised) MapRaised = nullptr;
+    decltype(&XSetInputFocus) SetInputFocus = nullptr;
+    decltype(&XGetInputFocus) GetInputFocus = nullptr;
 
     TX() {
         Lib = dlopen("libX11.so.6", RTLD_NOW);
@@ -55,8 +60,10 @@ struct TXClient::TX {
                            look(Root, "XDefaultRootWindow") && look(QueryTree, "XQueryTree") &&
                            look(Attributes, "XGetWindowAttributes") && look(FetchName, "XFetchName") &&
                            look(Free, "XFree") && look(GetImage, "XGetImage") && look(Destroy, "XDestroyWindow") &&
-                           look(Resize, "XResizeWindow") && look(SendEvent, "XSendEvent") &&
-                           look(InternAtom, "XInternAtom") && look(SetErrorHandler, "XSetErrorHandler");
+                           look(Resize, "XResizeWindow") && look(Move, "XMoveWindow") && look(SendEvent, "XSendEvent") &&
+                           look(InternAtom, "XInternAtom") && look(SetErrorHandler, "XSetErrorHandler") &&
+                           look(CreateWindow, "XCreateSimpleWindow") && look(MapRaised, "XMapRaised") &&
+                           look(SetInputFocus, "XSetInputFocus") && look(GetInputFocus, "XGetInputFocus");
         if (!found || !(Dpy = open(nullptr))) return;
         Previous = SetErrorHandler(&IgnoreXError);
     }
@@ -71,7 +78,7 @@ struct TXClient::TX {
 
 TXClient::TXClient() : FX(std::make_unique<TX>()) {}
 
-TXClient::~TXClient() = default;
+TXClient::~TXClient() { GiveUpFocus(); }
 
 bool TXClient::Ready() const { return FX->Dpy != nullptr; }
 
@@ -135,6 +142,12 @@ void TXClient::Resize(unsigned long window, unsigned width, unsigned height) {
     FX->Sync(FX->Dpy, False);
 }
 
+void TXClient::Move(unsigned long window, int x, int y) {
+    if (!Ready()) return;
+    FX->Move(FX->Dpy, window, x, y);
+    FX->Sync(FX->Dpy, False);
+}
+
 void TXClient::SendConfigureNotify(unsigned long window, RECT r) {
     if (!Ready()) return;
     XEvent event{};
@@ -160,6 +173,32 @@ void TXClient::SendDeleteWindow(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     FX->SendEvent(FX->Dpy, window, False, NoEventMask, &event);
     FX->Sync(FX->Dpy, False);
+}
+
+bool TXClient::TakeFocus() {
+    if (!Ready()) return false;
+    if (!FFocusWindow) {
+        XWindowAttributes screen{};
+        FX->Attributes(FX->Dpy, FX->Root(FX->Dpy), &screen);
+        constexpr unsigned Side = 8;
+        FFocusWindow = FX->CreateWindow(FX->Dpy, FX->Root(FX->Dpy), screen.width - int(Side), screen.height - int(Side), Side,
+                                        Side, 0, 0, 0);
+        FX->MapRaised(FX->Dpy, FFocusWindow);
+        FX->Sync(FX->Dpy, False);
+    }
+    FX->SetInputFocus(FX->Dpy, FFocusWindow, RevertToParent, CurrentTime);
+    FX->Sync(FX->Dpy, False);
+    ::Window focus = 0;
+    int revert = 0;
+    FX->GetInputFocus(FX->Dpy, &focus, &revert);
+    return focus == FFocusWindow;
+}
+
+void TXClient::GiveUpFocus() {
+    if (!Ready() || !FFocusWindow) return;
+    FX->Destroy(FX->Dpy, FFocusWindow);
+    FX->Sync(FX->Dpy, False);
+    FFocusWindow = 0;
 }
 
 }  // namespace velmora::test

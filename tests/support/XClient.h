@@ -37,14 +37,23 @@ public:
     void Destroy(unsigned long window);
     // Resizes the window as a program may (no window manager stands between).
     void Resize(unsigned long window, unsigned width, unsigned height);
+    // Moves it so, as a window manager or a tool (xdotool windowmove) may.
+    void Move(unsigned long window, int x, int y);
     // A ConfigureNotify the server did not make: it says the window is at R (any numbers).
     void SendConfigureNotify(unsigned long window, RECT r);
     // WM_DELETE_WINDOW, as a window manager asks a window to close.
     void SendDeleteWindow(unsigned long window);
+    // Takes the keyboard focus as another program does (Tk's focus -force): a small window of its
+    // own at the screen's bottom right corner, shown and given the X input focus. True once the
+    // server has the focus there.
+    bool TakeFocus();
+    // Its window goes, and with it the focus, which falls to the screen's root.
+    void GiveUpFocus();
 
 private:
     struct TX;
     std::unique_ptr<TX> FX;
+    unsigned long FFocusWindow = 0;
 };
 
 }  // namespace velmora::test
