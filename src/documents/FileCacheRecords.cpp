@@ -504,18 +504,20 @@ void TWorkspaceFileCacheRecords::RestoreCopy(const std::string& RevisionGUID, co
     Unlock();
 }
 
-void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own) {
+const TCopyIdentity* TWorkspaceFileCacheRecords::KnownCopy(const std::string& RevisionGUID) {
+    SyncCopies();
+    return Copies().Find(RevisionGUID);
+}
+
+void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path,
+                                           const TCopyIdentity& Moved) {
     Lock();
     if (TFileCacheRecord* record = FindRecord(RevisionGUID); record && !SameFileName(record->FilePath, Path)) {
         const std::string key = FileNameKey(record->FilePath);
         if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
         record->FilePath = Path;
         ClaimPath(record, Path);
-        // A rename moves the file's change time: what it is known by now. Its bytes are those
-        // known before.
-        const TCopyIdentity* before = Copies().Find(RevisionGUID);
-        const uint64_t* digest = before && before->Own && before->Digested ? &before->Digest : nullptr;
-        NoteCopy(RevisionGUID, Own ? IdentityOf(Path, digest) : TCopyIdentity{});
+        NoteCopy(RevisionGUID, Moved);
         FPending.insert(RevisionGUID);
         Save();
     }
@@ -664,7 +666,7 @@ void TWorkspaceFileCacheRecords::NoteNotKeptAside(const std::string& Place, int 
 }
 
 void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,
-                                            TCopyKnown Known) {
+                                            TCopyKnown Known, const TCopyIdentity* Placed) {
     if (RevisionGUID.empty()) return;
     Lock();
     TFileCacheRecord* record = FindRecord(RevisionGUID);
@@ -683,7 +685,7 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
     record->LastModifiedLocal = Date;
     record->LastDownloadLocal = Known == TCopyKnown::Current ? Date : 0;
     ClaimPath(record, Path);
-    NoteCopy(RevisionGUID, DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
+    NoteCopy(RevisionGUID, Placed ? *Placed : DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
     FPending.insert(RevisionGUID);
     Save();
     Unlock();
