@@ -197,7 +197,8 @@ void BM_BareGet50MB(benchmark::State& state) {
 // The flushes to the disk of uploads of a 1 KB file through the whole upload path (the copy in
 // the cache current before each, as a person saving and uploading again leaves it), counted on
 // the uploading thread: flushes per upload, and per kind of file flushed (the index's part file,
-// the cache folder, a copy's part file, the copy's folder, the copies' journal).
+// the cache folder, a copy's part file, the copy's folder, the copies' journal); and of a forced
+// download of it after each (download_flushes).
 void BM_Flushes1KB(benchmark::State& state) {
     TLargeFile& large = Large();
     TLifeCycleIndexPtr index = large.Index;
@@ -210,17 +211,24 @@ void BM_Flushes1KB(benchmark::State& state) {
     const std::string cacheFolder = GetFileCacheFolder();
     const int uploads = int(bench::Size(20, 2));
     std::map<std::string, int> flushed;
-    int flushes = 0;
+    int flushes = 0, downloadFlushes = 0;
+    bool downloading = false;
     for (auto _ : state) {
         flushed.clear();
-        flushes = 0;
+        flushes = downloadFlushes = 0;
         std::string why;
         const bool ran = test::RunAnsweringCalls(
             {__NR_fsync, __NR_fdatasync},
             [&] {
-                for (int i = 0; i < uploads; ++i)
+                std::string local;
+                for (int i = 0; i < uploads; ++i) {
+                    downloading = false;
                     if (!manager.UploadFile(large.Workspace(), RevisionGUID, small, error))
                         throw std::runtime_error("upload: " + error);
+                    downloading = true;
+                    if (!cache.GetCachedFile(true, large.Revision(), large.Workspace(), error, local))
+                        throw std::runtime_error("download: " + error);
+                }
             },
             [&](const seccomp_notif& asked) {
                 std::error_code ec;
@@ -238,6 +246,10 @@ void BM_Flushes1KB(benchmark::State& state) {
                     kind += std::filesystem::path(file).parent_path().string() + "/" == cacheFolder ? "index_part" : "copy_part";
                 else
                     kind += "other";
+                if (downloading) {
+                    ++downloadFlushes;
+                    return 0;
+                }
                 ++flushed[kind];
                 ++flushes;
                 return 0;
@@ -250,6 +262,7 @@ void BM_Flushes1KB(benchmark::State& state) {
     }
     state.counters["best_s"] = double(flushes) / uploads;
     state.counters["flushes"] = double(flushes) / uploads;
+    state.counters["download_flushes"] = double(downloadFlushes) / uploads;
     for (const auto& [kind, count] : flushed) state.counters[kind] = double(count) / uploads;
 }
 
