@@ -1,6 +1,7 @@
 #include "src/documents/ByteDigest.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace velmora {
@@ -15,14 +16,18 @@ constexpr uint64_t Prime5 = 0x27D4EB2F165667C5ull;
 
 inline uint64_t Rotate(uint64_t Value, int By) { return (Value << By) | (Value >> (64 - By)); }
 
-// Little-endian, as the digest is defined, on any machine.
+// Little-endian, as the digest is defined, on any machine: one load where the machine is so.
 inline uint64_t Read64(const unsigned char* At) {
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | At[i];
+    uint64_t value;
+    std::memcpy(&value, At, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
     return value;
 }
 inline uint64_t Read32(const unsigned char* At) {
-    return uint64_t(At[0]) | uint64_t(At[1]) << 8 | uint64_t(At[2]) << 16 | uint64_t(At[3]) << 24;
+    uint32_t value;
+    std::memcpy(&value, At, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    return value;
 }
 
 inline uint64_t Round(uint64_t Lane, uint64_t Input) { return Rotate(Lane + Input * Prime2, 31) * Prime1; }
