@@ -123,7 +123,7 @@ void TAmazonFileProvider::GetObjectKey(IULB_Workspace* Workspace, const std::str
 
 int TAmazonFileProvider::GetFile(bool /*Force*/, IULB_Workspace* Workspace, const std::string& Name,
                                  const std::string& LocalPath, TDateTime& Date, std::string& Error,
-                                 int* LocalError) {
+                                 const TS3FetchedFile& Fetched, int* LocalError) {
     if (LocalError) *LocalError = 0;
     TAmazonWorkspaceAccount* account = GetAccount(Workspace);
     if (!account || LocalPath.empty()) return 0;
@@ -137,7 +137,8 @@ int TAmazonFileProvider::GetFile(bool /*Force*/, IULB_Workspace* Workspace, cons
     auto connection = NewConnection();
     TDateTime modified = Date;
     // The bytes go to a temporary file that replaces LocalPath only once they have all arrived.
-    if (S3GetObjectToFile(*connection, *account, account->BucketName, key, LocalPath, modified) / 100 != 2) {
+    if (S3GetObjectToFile(*connection, *account, account->BucketName, key, LocalPath, modified, FolderFreeSpace,
+                          Fetched) / 100 != 2) {
         Error = WithReason("Get from AmazonS3 failed", connection->LastError());
         if (LocalError) *LocalError = connection->LocalError();
         return 0;

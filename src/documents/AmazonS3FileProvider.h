@@ -9,6 +9,7 @@
 #include "rtl/Rt_PortalObjectsInterfaces_ULB.h"
 #include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3FileProviderModel.h"
+#include "src/documents/AmazonS3Rest.h"
 
 #include <map>
 #include <memory>
@@ -74,11 +75,12 @@ public:
     // Downloads the object of Name to LocalPath: 1 when it arrived, else 0. A failed download
     // leaves an existing file as it was; its Error is "Get from AmazonS3 failed" and the reason.
     // Without an account, or when LocalPath's folder cannot be made, 0 with Error untouched.
-    // The download is always unconditional, whatever Force says. LocalError, when given, is the
-    // errno of a failure to write LocalPath's side of it (TAmazonConnection::LocalError): 0 when
-    // it failed otherwise.
+    // The download is always unconditional, whatever Force says. Fetched: what the caller that
+    // takes the file further asks of the fetch (its bytes' digest, no flush of its own). LocalError,
+    // when given, is the errno of a failure to write LocalPath's side of it
+    // (TAmazonConnection::LocalError): 0 when it failed otherwise.
     int GetFile(bool Force, IULB_Workspace* Workspace, const std::string& Name, const std::string& LocalPath,
-                TDateTime& Date, std::string& Error, int* LocalError = nullptr);
+                TDateTime& Date, std::string& Error, const TS3FetchedFile& Fetched = {}, int* LocalError = nullptr);
     // Uploads LocalPath as the object of Name, Date then the server's date. False with Error
     // untouched for a missing file, InvalidAccountText for a record without a usable account;
     // "Put to AmazonS3 failed" and the reason when the file cannot be read or the upload fails.

@@ -264,7 +264,7 @@ int64_t FolderFreeSpace(const std::string& folder) {
 
 int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                       const std::string& key, const std::string& localPath, TDateTime& lastModified,
-                      TFreeSpaceQuery freeSpace) {
+                      TFreeSpaceQuery freeSpace, const TS3FetchedFile& fetched) {
     // Private while it fills; a download that fails takes it away.
     const TTakenPartsRelease release;
     connection.SetLocalError(0);
@@ -293,14 +293,19 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
     if (file) {
         try {
             TWriteWatch target(*file);
-            status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
+            if (fetched.Digest) {
+                TDigestingStream digesting(target, *fetched.Digest);
+                status = S3GetObject(connection, account, bucket, key, digesting, lastModified, room);
+            } else {
+                status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
+            }
             if (target.Error() != 0) connection.SetLocalError(target.Error());
             // On the disk before the file takes its name, so no crash leaves that name to a file
             // without its bytes. A write the file system deferred (a network share) may fail only
             // when the file is closed.
             if (status / 100 == 2) {
                 const int copy = ::dup(file->Handle());
-                bool kept = copy >= 0 && ::fsync(copy) == 0;
+                bool kept = copy >= 0 && (!fetched.Flush || ::fsync(copy) == 0);
                 if (copy >= 0 && ::close(copy) != 0) kept = false;
                 if (!kept) {
                     const int reason = errno != 0 ? errno : EIO;

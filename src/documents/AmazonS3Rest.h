@@ -4,6 +4,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/PartFiles.h"
 #include "src/documents/AmazonS3Classes.h"
+#include "src/documents/ByteDigest.h"
 
 #include <memory>
 #include <string>
@@ -79,6 +80,15 @@ int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, co
 using TFreeSpaceQuery = int64_t (*)(const std::string& folder);
 int64_t FolderFreeSpace(const std::string& folder);
 
+// What a caller that takes a downloaded file further asks of its fetch.
+struct TS3FetchedFile {
+    // When given, the digest of the bytes as they were written (ByteDigest.h).
+    TPassingDigest* Digest = nullptr;
+    // Flushed to the disk before it takes its name. A caller that flushes the file itself before
+    // it goes anywhere that outlives a crash (the file cache dates it first) leaves it to that.
+    bool Flush = true;
+};
+
 // Downloads into a private temporary file beside LocalPath (a part name, PartFiles.h) and
 // renames it over LocalPath only after a 2xx answer; on failure the temporary file is removed,
 // so the folder stays as it was. Leftovers of a killed run in that folder are removed first.
@@ -86,7 +96,7 @@ int64_t FolderFreeSpace(const std::string& folder);
 // before the request) fails as soon as that shows, instead of filling the disk.
 int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                       const std::string& key, const std::string& localPath, TDateTime& lastModified,
-                      TFreeSpaceQuery freeSpace = FolderFreeSpace);
+                      TFreeSpaceQuery freeSpace = FolderFreeSpace, const TS3FetchedFile& fetched = {});
 // Removes the temporary download files and folders in Folder left by processes that no longer
 // run (RemoveStaleParts).
 void RemoveStalePartFiles(const std::string& folder);

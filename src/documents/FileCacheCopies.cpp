@@ -2,6 +2,7 @@
 
 #include "platform/rtl/PartFiles.h"
 #include "platform/rtl/Streams.h"
+#include "src/documents/ByteDigest.h"
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -23,8 +24,25 @@ bool SameTimeStamp(const timespec& A, const timespec& B) { return A.tv_sec == B.
 
 }  // namespace
 
-// FNV-1a over the file's bytes.
-bool DigestOf(const std::string& Path, uint64_t& Digest) {
+bool DigestOfOpen(int Fd, uint64_t& Digest, TDigestKind Kind) {
+    std::vector<unsigned char> buffer(1 << 16);
+    // FNV-1a one byte at a time: what lines of earlier versions hold.
+    uint64_t fnv = 1469598103934665603ull;
+    TByteDigest digest;
+    ssize_t got = 0;
+    for (off_t at = 0; (got = ::pread(Fd, buffer.data(), buffer.size(), at)) > 0 || (got < 0 && errno == EINTR);) {
+        if (got < 0) continue;
+        at += got;
+        if (Kind == TDigestKind::Bytes)
+            digest.Add(buffer.data(), size_t(got));
+        else
+            for (ssize_t i = 0; i < got; ++i) fnv = (fnv ^ buffer[size_t(i)]) * 1099511628211ull;
+    }
+    Digest = Kind == TDigestKind::Bytes ? digest.Value() : fnv;
+    return got == 0;
+}
+
+bool DigestOf(const std::string& Path, uint64_t& Digest, TDigestKind Kind) {
     // Never waiting on a FIFO that came in the file's place since it was looked at.
     const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -32,14 +50,9 @@ bool DigestOf(const std::string& Path, uint64_t& Digest) {
         ::close(fd);
         return false;
     }
-    uint64_t hash = 1469598103934665603ull;
-    std::vector<unsigned char> buffer(1 << 16);
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
-        for (ssize_t i = 0; i < got; ++i) hash = (hash ^ buffer[size_t(i)]) * 1099511628211ull;
+    const bool read = DigestOfOpen(fd, Digest, Kind);
     ::close(fd);
-    Digest = hash;
-    return got == 0;
+    return read;
 }
 
 namespace {
@@ -47,26 +60,44 @@ namespace {
 // A change time of whole seconds: the file system may keep no finer one.
 bool Coarse(const timespec& Time) { return Time.tv_nsec == 0; }
 
+void FromStatx(const struct statx& Sx, struct stat& St) {
+    St = {};
+    St.st_dev = makedev(Sx.stx_dev_major, Sx.stx_dev_minor);
+    St.st_ino = ino_t(Sx.stx_ino);
+    St.st_mode = mode_t(Sx.stx_mode);
+    St.st_size = off_t(Sx.stx_size);
+    St.st_mtim.tv_sec = time_t(Sx.stx_mtime.tv_sec);
+    St.st_mtim.tv_nsec = long(Sx.stx_mtime.tv_nsec);
+    St.st_ctim.tv_sec = time_t(Sx.stx_ctime.tv_sec);
+    St.st_ctim.tv_nsec = long(Sx.stx_ctime.tv_nsec);
+}
+
+constexpr unsigned StatxWanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+
 }  // namespace
 
+// The file's attributes as the file system holds them now, not as a cache of them (FUSE's, a
+// network client's) still has them from before the last change.
 bool StatAsItStands(const std::string& Path, struct stat& St, bool FollowLinks) {
     struct statx sx {};
-    if (::statx(AT_FDCWD, Path.c_str(), (FollowLinks ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_FORCE_SYNC,
-                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx) != 0)
+    if (::statx(AT_FDCWD, Path.c_str(), (FollowLinks ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_FORCE_SYNC, StatxWanted,
+                &sx) != 0)
         return errno == ENOSYS && (FollowLinks ? ::stat(Path.c_str(), &St) : ::lstat(Path.c_str(), &St)) == 0;
-    St = {};
-    St.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    St.st_ino = ino_t(sx.stx_ino);
-    St.st_mode = mode_t(sx.stx_mode);
-    St.st_size = off_t(sx.stx_size);
-    St.st_mtim.tv_sec = time_t(sx.stx_mtime.tv_sec);
-    St.st_mtim.tv_nsec = long(sx.stx_mtime.tv_nsec);
-    St.st_ctim.tv_sec = time_t(sx.stx_ctime.tv_sec);
-    St.st_ctim.tv_nsec = long(sx.stx_ctime.tv_nsec);
+    FromStatx(sx, St);
     return true;
 }
 
 namespace {
+
+// The same of an open file.
+bool OpenStatAsItStands(int Fd, struct stat& St) {
+    struct statx sx {};
+    if (::statx(Fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, StatxWanted, &sx) != 0)
+        return errno == ENOSYS && ::fstat(Fd, &St) == 0;
+    FromStatx(sx, St);
+    return true;
+}
+
 
 bool SameStat(const struct stat& A, const struct stat& B) {
     return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size &&
@@ -74,11 +105,15 @@ bool SameStat(const struct stat& A, const struct stat& B) {
 }
 
 // "GUID<TAB>-" (not the cache's), or "GUID<TAB>device<TAB>inode<TAB>size<TAB>seconds<TAB>
-// nanoseconds<TAB>digest or -".
+// nanoseconds<TAB>digest or -": the byte digest as "x" and hexadecimal digits, FNV-1a (written by
+// earlier versions) as the digits alone. An earlier version reads an "x" line as no line (its copy
+// is then kept aside, never deleted).
 std::string LineOf(const std::string& RevisionGUID, const TCopyIdentity& Identity) {
     if (!Identity.Own) return RevisionGUID + "\t-\n";
     char digest[24] = "-";
-    if (Identity.Digested) std::snprintf(digest, sizeof digest, "%llx", (unsigned long long)Identity.Digest);
+    if (Identity.Digested)
+        std::snprintf(digest, sizeof digest, Identity.Kind == TDigestKind::Bytes ? "x%llx" : "%llx",
+                      (unsigned long long)Identity.Digest);
     return RevisionGUID + "\t" + std::to_string((unsigned long long)Identity.Device) + "\t" +
            std::to_string((unsigned long long)Identity.Inode) + "\t" + std::to_string((long long)Identity.Size) +
            "\t" + std::to_string((long long)Identity.Changed.tv_sec) + "\t" +
@@ -114,10 +149,15 @@ bool ParseLine(const std::string& Line, std::string& RevisionGUID, TCopyIdentity
     Identity.Changed.tv_sec = time_t(*seconds);
     Identity.Changed.tv_nsec = long(*nanoseconds);
     if (fields[6] != "-") {
-        const auto digest = number(fields[6], 16);
+        const bool bytes = fields[6][0] == 'x';
+        // Digits only: strtoull would take a sign, blanks or "0x" as well.
+        const std::string digits = fields[6].substr(bytes ? 1 : 0);
+        if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+        const auto digest = number(digits, 16);
         if (!digest) return false;
         Identity.Digested = true;
         Identity.Digest = *digest;
+        Identity.Kind = bytes ? TDigestKind::Bytes : TDigestKind::Fnv1a;
     }
     return true;
 }
@@ -134,19 +174,38 @@ bool WriteWhole(int Fd, const std::string& Text) {
 
 }  // namespace
 
-TCopyIdentity IdentityOf(const std::string& Path, const uint64_t* Digest) {
+namespace {
+
+TCopyIdentity IdentityFrom(const struct stat& St) {
     TCopyIdentity identity;
-    struct stat st {};
-    if (Path.empty() || !StatAsItStands(Path, st) || !S_ISREG(st.st_mode)) return identity;
-    identity.Device = st.st_dev;
-    identity.Inode = st.st_ino;
-    identity.Size = st.st_size;
-    identity.Changed = st.st_ctim;
+    identity.Device = St.st_dev;
+    identity.Inode = St.st_ino;
+    identity.Size = St.st_size;
+    identity.Changed = St.st_ctim;
     identity.Digested = true;
+    return identity;
+}
+
+}  // namespace
+
+TCopyIdentity IdentityOf(const std::string& Path) {
+    struct stat st {};
+    if (Path.empty() || !StatAsItStands(Path, st) || !S_ISREG(st.st_mode)) return {};
+    TCopyIdentity identity = IdentityFrom(st);
+    if (!DigestOf(Path, identity.Digest)) return {};
+    identity.Own = true;
+    return identity;
+}
+
+TCopyIdentity IdentityOfOpen(int Fd, const uint64_t* Digest, TDigestKind Kind) {
+    struct stat st {};
+    if (Fd < 0 || !OpenStatAsItStands(Fd, st) || !S_ISREG(st.st_mode)) return {};
+    TCopyIdentity identity = IdentityFrom(st);
+    identity.Kind = Kind;
     if (Digest)
         identity.Digest = *Digest;
-    else if (!DigestOf(Path, identity.Digest))
-        return identity;
+    else if (!DigestOfOpen(Fd, identity.Digest, Kind))
+        return {};
     identity.Own = true;
     return identity;
 }
@@ -165,7 +224,7 @@ bool StillIs(const TCopyIdentity& Identity, const std::string& Path) {
     // A device, inode or change time that moved with no edit (FUSE, a remount, a restore, another
     // machine's view of the folder) says nothing alone: the bytes do.
     uint64_t digest = 0;
-    return Identity.Digested && DigestOf(Path, digest) && digest == Identity.Digest;
+    return Identity.Digested && DigestOf(Path, digest, Identity.Kind) && digest == Identity.Digest;
 }
 
 bool SameContents(const struct stat& Before, const std::string& Path) {

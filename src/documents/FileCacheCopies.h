@@ -8,6 +8,10 @@
 // where change times are whole seconds, a digest of the bytes, taken as they passed through the
 // cache, settles it; the common case reads no file.
 //
+// The digest is taken as the bytes pass (the download's answer, the upload's file as it is sent)
+// and handed to the record with the placed file's identity, so a copy is never read back by its
+// name: an edit made there after the placement is not taken for the cache's own.
+//
 // The identities of a workspace's copies are kept beside its index file, in a journal of lines
 // the cache appends to under the index's lock ("GUID.xml.own-copies"), each flushed before the
 // index that relies on it is written; the index file keeps its format, which other readers rely
@@ -33,6 +37,11 @@
 
 namespace velmora {
 
+// Which digest a journal line holds: FNV-1a over every byte (the lines of earlier versions, a bare
+// hexadecimal number, still read and trusted) or the byte digest (ByteDigest.h; "x" before the
+// number), which the cache writes now.
+enum class TDigestKind { Fnv1a, Bytes };
+
 struct TCopyIdentity {
     // False: the file the record names is not the cache's copy (the person changed it).
     bool Own = false;
@@ -42,14 +51,20 @@ struct TCopyIdentity {
     timespec Changed{};
     bool Digested = false;
     uint64_t Digest = 0;
+    TDigestKind Kind = TDigestKind::Bytes;
 };
 
-// The identity of the regular file at Path as it is now (Own false when there is none or it
-// cannot be read), with Digest as its bytes' digest when given (they were just digested on their
-// way), else read whole.
-TCopyIdentity IdentityOf(const std::string& Path, const uint64_t* Digest = nullptr);
-// The digest of the regular file's bytes a TCopyIdentity keeps; false when it cannot be read whole.
-bool DigestOf(const std::string& Path, uint64_t& Digest);
+// The identity of the regular file at Path as it is now, its bytes read whole for the digest (Own
+// false when there is none or it cannot be read): for a file the cache did not see pass.
+TCopyIdentity IdentityOf(const std::string& Path);
+// The identity of the open regular file Fd as the file system holds it now, with Digest (of Kind)
+// as its bytes' digest, taken as they passed: the file is not read. Without Digest its bytes are
+// read whole through Fd. Own false when Fd is no regular file or cannot be looked at.
+TCopyIdentity IdentityOfOpen(int Fd, const uint64_t* Digest, TDigestKind Kind = TDigestKind::Bytes);
+// The digest of Kind of the regular file's bytes; false when it cannot be read whole.
+bool DigestOf(const std::string& Path, uint64_t& Digest, TDigestKind Kind = TDigestKind::Bytes);
+// The same of an open file, read from its start.
+bool DigestOfOpen(int Fd, uint64_t& Digest, TDigestKind Kind = TDigestKind::Bytes);
 // Whether the regular file at Path still holds the bytes Identity was taken of: by its device,
 // inode, size and change time when they match, else by its bytes.
 bool StillIs(const TCopyIdentity& Identity, const std::string& Path);

@@ -94,16 +94,37 @@ bool GivesWay(TWorkspaceFileCacheRecords& Records, const TFileCacheRecord& Recor
     return Records.IsOwnCopy(Record, Path) || (!Part.empty() && SameBytes(Path, Part));
 }
 
-// Dates the part file with the object's time (CopyTime) and flushes it; false with the reason.
-bool StampPart(const std::string& Part, TDateTime Date, std::string& Error) {
-    const int fd = ::open(Part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// Dates the open part file with the object's time (CopyTime) and flushes it, its bytes with it;
+// false with the reason.
+bool StampPart(int Fd, const std::string& Part, TDateTime Date, std::string& Error) {
     const timespec time = CopyTime(Date);
     const timespec times[2] = {time, time};
-    const bool stamped = fd >= 0 && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    const bool stamped = Fd >= 0 && ::futimens(Fd, times) == 0 && ::fsync(Fd) == 0;
     if (!stamped) Error = "Cannot write \"" + Part + "\": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
     return stamped;
 }
+
+// Whether two looks at a name saw the same file, unchanged.
+bool SameLook(const struct stat& A, const struct stat& B) {
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size &&
+           A.st_mtim.tv_sec == B.st_mtim.tv_sec && A.st_mtim.tv_nsec == B.st_mtim.tv_nsec &&
+           A.st_ctim.tv_sec == B.st_ctim.tv_sec && A.st_ctim.tv_nsec == B.st_ctim.tv_nsec;
+}
+
+// A handle closed at the end of its scope.
+class THeldFile {
+public:
+    explicit THeldFile(int Fd) : FFd(Fd) {}
+    ~THeldFile() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    THeldFile(const THeldFile&) = delete;
+    THeldFile& operator=(const THeldFile&) = delete;
+    int Fd() const { return FFd; }
+
+private:
+    int FFd;
+};
 
 // Under the lock: whether another host recorded a newer version of the revision than Date since
 // the record knew KnownBefore (its GET or upload came after this one's): the copy of Date is then
@@ -287,34 +308,58 @@ void TFileCacheManager::MoveAlong(TWorkspaceFileCacheRecords& Records, const std
     if (!cutShort && StandingAt(Path) != TStanding::Nothing) return;
     struct stat before {};
     const bool own = ::lstat(from.c_str(), &before) == 0 && Records.IsOwnCopy(*record, from);
-    if (cutShort ? ::unlink(from.c_str()) != 0 : !RenameNoReplace(from, Path)) return;
+    // Held across the move: the copy is known by the file moved, not by what the name leads to
+    // when the record is written.
+    const int moved = own ? ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (cutShort ? ::unlink(from.c_str()) != 0 : !RenameNoReplace(from, Path)) {
+        if (moved >= 0) ::close(moved);
+        return;
+    }
     // A folder that cannot be flushed may lose the move at a power cut: as with a copy placed
     // there, the record follows the file but calls no copy current, and its next use fetches again.
     const bool flushed = FlushFolder(ExtractFileDir(Path));
-    Records.MovePlace(RevisionGUID, Path, own && SameContents(before, Path));
+    // A rename moves the file's change time: what it is known by now. Its bytes are those known
+    // before.
+    struct stat held {};
+    TCopyIdentity identity;
+    if (moved >= 0 && ::fstat(moved, &held) == 0 && held.st_ino == before.st_ino && held.st_dev == before.st_dev &&
+        SameContents(before, Path)) {
+        const TCopyIdentity* known = Records.KnownCopy(RevisionGUID);
+        const bool digested = known && known->Own && known->Digested;
+        identity = IdentityOfOpen(moved, digested ? &known->Digest : nullptr, digested ? known->Kind : TDigestKind::Bytes);
+    }
+    if (moved >= 0) ::close(moved);
+    Records.MovePlace(RevisionGUID, Path, identity);
     if (!flushed) Records.ForgetCopy(RevisionGUID);
 }
 
 bool TFileCacheManager::ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
-                                   const std::string& Path, const std::string& Part) {
-    if (StandingAt(Path) != TStanding::File) return true;
+                                   const std::string& Path, const std::string& Part, TPlaceAnswer* Answer) {
+    struct stat asked {};
+    // Nothing there, or what is no regular file (a link, a FIFO, a folder): nothing to clear.
+    if (::lstat(Path.c_str(), &asked) != 0 || !S_ISREG(asked.st_mode)) return true;
     const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
-    if (record && SameFileName(record->FilePath, Path) && GivesWay(Records, *record, Path, Part)) return true;
+    if (record && SameFileName(record->FilePath, Path) && GivesWay(Records, *record, Path, Part)) {
+        if (Answer) *Answer = {true, false, asked};
+        return true;
+    }
     // Not the cache's copy of a stored version: the person's, kept under a name that says so; one
     // that cannot be stays where it is, and nothing goes over it.
+    if (Answer) Answer->KeptAside = true;
     return Records.KeepChangedAside(Path, Path);
 }
 
 bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
                                 const std::string& Part, const std::string& Path, std::string& Error,
-                                bool& NotKept) {
+                                bool& NotKept, const TPlaceAnswer* Answer) {
     NotKept = false;
     const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
     struct stat own {};
     // The copy put aside on a file system without the exchange, deleted once Part has the place.
     std::string aside;
     if (record && SameFileName(record->FilePath, Path) && ::lstat(Path.c_str(), &own) == 0 &&
-        S_ISREG(own.st_mode) && GivesWay(Records, *record, Path, Part)) {
+        S_ISREG(own.st_mode) &&
+        ((Answer && Answer->GivesWay && SameLook(Answer->Asked, own)) || GivesWay(Records, *record, Path, Part))) {
         // The cache's own copy is swapped out in one step, then deleted once it is seen to be
         // that copy still (its name moved, nothing else); a change the person made meanwhile is
         // kept. Under the part's name it holds the part's lock, so no sweep of another host takes it.
@@ -395,19 +440,37 @@ bool TFileCacheManager::RetireCopy(TWorkspaceFileCacheRecords& Records, const st
 
 bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part,
                                   TDateTime Date, bool Stamped, std::string& Path, std::string& Error,
-                                  const TDateTime* KnownBefore, bool* Older) {
+                                  const TDateTime* KnownBefore, bool* Older, const uint64_t* Digest) {
     Path.clear();
     if (Older) *Older = false;
     FPlaceTold = false;
     FPlacedUnflushed = false;
-    if (!Stamped && !StampPart(Part, Date, Error)) return false;
+    // Held open until the record is written: the copy is known by the file placed, not by what its
+    // place's name leads to by then (a person's edit made meanwhile is theirs).
+    const THeldFile part(::open(Part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat before {};
+    if (part.Fd() < 0 || ::fstat(part.Fd(), &before) != 0 || !S_ISREG(before.st_mode)) {
+        Error = "Cannot read \"" + Part + "\": " + std::strerror(part.Fd() < 0 ? errno : EINVAL);
+        return false;
+    }
+    if (!Stamped && (!StampPart(part.Fd(), Part, Date, Error) || ::fstat(part.Fd(), &before) != 0)) return false;
+    // Bytes that came by no digested way are read once here, under the part's own name.
+    uint64_t digest = 0;
+    if (Digest)
+        digest = *Digest;
+    else if (!DigestOfOpen(part.Fd(), digest)) {
+        Error = "Cannot read \"" + Part + "\": " + std::strerror(errno);
+        return false;
+    }
     TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
     // The place is chosen on the index as it is then: another host may have taken the one chosen
     // before the transfer. A file of the person's there is kept aside and the person told before
-    // anything else happens, so a host that ends meanwhile has told them.
+    // anything else happens, so a host that ends meanwhile has told them; with nothing to tell,
+    // the copy takes the place in the same hold of the lock, on what was found there.
     bool placed = false;
     for (const bool publish : {false, true}) {
+        bool ended = false;
         {
             TIndexLock lock(*records);
             std::string path;
@@ -417,31 +480,43 @@ bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspac
                 break;
             }
             MoveAlong(*records, guid, path);
-            // Another host recorded a newer version meanwhile: this copy is dropped.
-            if (publish && NewerRecorded(*records, guid, Date, KnownBefore)) {
-                if (Older) *Older = true;
-                Error = "A newer version of the file was recorded meanwhile.";
+            TPlaceAnswer answer;
+            if (!publish && !ClearPlace(*records, guid, path, Part, &answer)) {
+                Error = "Cannot put the file at \"" + path + "\": " + std::strerror(errno);
+                FPlaceTold = true;
                 break;
             }
-            if (!publish) {
-                if (!ClearPlace(*records, guid, path, Part)) {
-                    Error = "Cannot put the file at \"" + path + "\": " + std::strerror(errno);
-                    FPlaceTold = true;
+            if (publish || !answer.KeptAside) {
+                ended = true;
+                // Another host recorded a newer version meanwhile: this copy is dropped.
+                if (NewerRecorded(*records, guid, Date, KnownBefore)) {
+                    if (Older) *Older = true;
+                    Error = "A newer version of the file was recorded meanwhile.";
                     break;
                 }
-            } else if ((placed = Publish(*records, guid, Part, path, Error, FPlaceTold))) {
-                // On the disk before the index names it current. A folder that cannot be flushed
-                // is a failed write: the copy stays known as the cache's own, but not current.
-                placed = FlushFolder(ExtractFileDir(path));
-                if (!placed) {
-                    Error = "Cannot write \"" + ExtractFileDir(path) + "\": " + std::strerror(errno);
-                    FPlacedUnflushed = true;
+                if ((placed = Publish(*records, guid, Part, path, Error, FPlaceTold, publish ? nullptr : &answer))) {
+                    // The file placed, as the placement left it: its size and date still those
+                    // it had as a part (else changed already, and not the cache's own).
+                    struct stat after {};
+                    TCopyIdentity identity;
+                    if (::fstat(part.Fd(), &after) == 0 && after.st_size == before.st_size &&
+                        after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+                        identity = IdentityOfOpen(part.Fd(), &digest);
+                    // On the disk before the index names it current. A folder that cannot be flushed
+                    // is a failed write: the copy stays known as the cache's own, but not current.
+                    placed = FlushFolder(ExtractFileDir(path));
+                    if (!placed) {
+                        Error = "Cannot write \"" + ExtractFileDir(path) + "\": " + std::strerror(errno);
+                        FPlacedUnflushed = true;
+                    }
+                    records->RecordFile(guid, path, Date, placed ? TCopyKnown::Current : TCopyKnown::NotCurrent,
+                                        &identity);
+                    if (placed) Path = path;
                 }
-                records->RecordFile(guid, path, Date, placed ? TCopyKnown::Current : TCopyKnown::NotCurrent);
-                if (placed) Path = path;
             }
         }
         TellKept(*records);
+        if (ended) break;
     }
     // What a pass that ended early noted.
     TellKept(*records);
@@ -517,10 +592,15 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
             return false;
         }
         ::close(fd);
-        // An answer without a Last-Modified dates the copy by the time it was fetched.
+        // An answer without a Last-Modified dates the copy by the time it was fetched. Its bytes
+        // are digested as they are written, and flushed once, when the copy is dated (PlaceFile).
         TDateTime date = Now();
         int localError = 0;
-        if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, part, date, Error, &localError) != 1) {
+        TPassingDigest passed;
+        TS3FetchedFile fetched;
+        fetched.Digest = &passed;
+        fetched.Flush = false;
+        if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, part, date, Error, fetched, &localError) != 1) {
             ::unlink(part.c_str());
             // Bytes the cache could not write (its disk full, a quota, a read-only file system, a
             // file too large) are its own trouble: said once and not fetched again at each
@@ -532,8 +612,12 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
             }
             return false;
         }
+        struct stat got {};
+        const bool whole = ::lstat(part.c_str(), &got) == 0 && passed.Whole(got.st_size);
+        const uint64_t digest = passed.Value();
         bool older = false;
-        const bool placed = PlaceFile(Revision, Workspace, part, date, false, LocalPath, Error, &known, &older);
+        const bool placed = PlaceFile(Revision, Workspace, part, date, false, LocalPath, Error, &known, &older,
+                                      whole ? &digest : nullptr);
         if (placed) {
             FPlaceFailures.erase(guid);
             return true;
@@ -609,10 +693,15 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
             return;
         }
         if (!changed) {
+            // Known by the file sent and the digest of its bytes as they were sent.
+            uint64_t sent = 0;
+            const bool digested = Sent.SentDigest(sent);
+            const TCopyIdentity identity = IdentityOfOpen(Sent.Handle(), digested ? &sent : nullptr);
             {
                 TIndexLock lock(*records);
                 // Another host stored and recorded a newer version meanwhile: the record keeps it.
-                if (!NewerRecorded(*records, guid, Date, &known)) records->RecordFile(guid, path, Date);
+                if (!NewerRecorded(*records, guid, Date, &known))
+                    records->RecordFile(guid, path, Date, TCopyKnown::Current, &identity);
             }
             TellKept(*records);
             return;
@@ -624,8 +713,13 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
         changed = !Sent.Unchanged();
         bool older = false;
         if (copied && !changed) {
+            // The copy holds the bytes sent (the file is still the version it was when opened).
+            uint64_t sent = 0;
+            const bool digested = Sent.SentDigest(sent);
             std::string placed;
-            if (PlaceFile(Revision, workspace, part, Date, true, placed, error, &known, &older)) return;
+            if (PlaceFile(Revision, workspace, part, Date, true, placed, error, &known, &older,
+                          digested ? &sent : nullptr))
+                return;
         }
         if (copied) ::unlink(part.c_str());
         // Another host stored and recorded a newer version meanwhile: the cache keeps that one.

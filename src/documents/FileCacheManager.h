@@ -117,10 +117,12 @@ public:
     // folder is flushed, then the index names the file current. When KnownBefore (the object
     // time the record knew as the copy began) is given, a copy older than a version another host
     // recorded meanwhile is not placed: false with Older set. False with the reason (Part is then
-    // the caller's); Path the place taken.
+    // the caller's); Path the place taken. Digest: the digest of Part's bytes (ByteDigest.h) taken
+    // as they passed into it; without it Part is read for it before it is placed. The record knows
+    // the copy by the file placed and that digest, never by what the place holds by then.
     bool PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part, TDateTime Date,
                    bool Stamped, std::string& Path, std::string& Error, const TDateTime* KnownBefore = nullptr,
-                   bool* Older = nullptr);
+                   bool* Older = nullptr, const uint64_t* Digest = nullptr);
 
 private:
     static std::string OwnerOf(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);
@@ -132,15 +134,25 @@ private:
     // regular file is at the one and nothing at the other; or, when Path (no record's) is another
     // name of that file (a move cut short between its link and unlink), its recorded name goes.
     static void MoveAlong(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path);
+    // What ClearPlace found at a place: a file that gives way to the copy (the file as it was
+    // asked about), or one it kept aside.
+    struct TPlaceAnswer {
+        bool GivesWay = false;
+        bool KeptAside = false;
+        struct stat Asked {};
+    };
     // Under the lock: a file at Path that is neither the revision's own copy nor the very bytes of
     // Part (when given) is kept aside (noted); false with errno set when it cannot be (noted too:
-    // it stays where it is).
+    // it stays where it is). Answer, when given, says what it found.
     static bool ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path,
-                           const std::string& Part = {});
+                           const std::string& Part = {}, TPlaceAnswer* Answer = nullptr);
     // Under the lock: Part takes Path (PlaceFile). NotKept: it did not, because a changed file
-    // there could not be kept aside (the person was told; the file stays).
+    // there could not be kept aside (the person was told; the file stays). Answer: what ClearPlace
+    // found in the same hold of the lock; a file there that is still the one it asked about is
+    // not asked about again.
     static bool Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Part,
-                        const std::string& Path, std::string& Error, bool& NotKept);
+                        const std::string& Path, std::string& Error, bool& NotKept,
+                        const TPlaceAnswer* Answer = nullptr);
     // The own copy of Place, stat Own before it left, now at Aside: deleted when only its name
     // changed since, else kept aside (noted). False with errno set when it had to be kept aside
     // and could not be (noted): it is still at Aside.

@@ -586,7 +586,13 @@ void TWorkspaceFileCacheRecords::RestoreCopy(const std::string& RevisionGUID, co
     Unlock();
 }
 
-void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own) {
+const TCopyIdentity* TWorkspaceFileCacheRecords::KnownCopy(const std::string& RevisionGUID) {
+    SyncCopies();
+    return Copies().Find(RevisionGUID);
+}
+
+void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path,
+                                           const TCopyIdentity& Moved) {
     Lock();
     // Another host changed the record while this one's hold was lost (its lock file removed or
     // replaced): the record stays as that host left it, and the file moved is not served.
@@ -599,11 +605,7 @@ void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, cons
         if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
         record->FilePath = Path;
         ClaimPath(record, Path);
-        // A rename moves the file's change time: what it is known by now. Its bytes are those
-        // known before.
-        const TCopyIdentity* before = Copies().Find(RevisionGUID);
-        const uint64_t* digest = before && before->Own && before->Digested ? &before->Digest : nullptr;
-        NoteCopy(RevisionGUID, Own ? IdentityOf(Path, digest) : TCopyIdentity{});
+        NoteCopy(RevisionGUID, Moved);
         FPending.insert(RevisionGUID);
         Save();
     }
@@ -755,7 +757,7 @@ void TWorkspaceFileCacheRecords::NoteNotKeptAside(const std::string& Place, int 
 }
 
 void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,
-                                            TCopyKnown Known) {
+                                            TCopyKnown Known, const TCopyIdentity* Placed) {
     if (RevisionGUID.empty()) return;
     Lock();
     // The caller checked the record under its hold before it put the file at Path (a newer version
@@ -783,7 +785,7 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
     record->LastModifiedLocal = Date;
     record->LastDownloadLocal = Known == TCopyKnown::Current ? Date : 0;
     ClaimPath(record, Path);
-    NoteCopy(RevisionGUID, DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
+    NoteCopy(RevisionGUID, Placed ? *Placed : DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
     FPending.insert(RevisionGUID);
     Save();
     Unlock();

@@ -170,19 +170,26 @@ public:
     // Nothing was stored after MarkStale: the record says its copy is current again and the index
     // file is written, unless the record changed meanwhile (another host, a download).
     void RestoreCopy(const std::string& RevisionGUID, const TCopyState& Before);
-    // The revision's file was moved along to Path: its record follows, then saves. Own: it was
-    // the cache's own copy before the move and nothing but its name changed.
-    void MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own);
+    // The revision's file was moved along to Path: its record follows, then saves. Moved: the
+    // identity of the file moved as the move left it (IdentityOfOpen, with the digest of its bytes
+    // known before: KnownCopy), Own false when it was not the cache's own copy or more than its
+    // name changed; never taken from what Path leads to later.
+    void MovePlace(const std::string& RevisionGUID, const std::string& Path, const TCopyIdentity& Moved);
+    // What the journal knows of the revision's copy; null when nothing.
+    const TCopyIdentity* KnownCopy(const std::string& RevisionGUID);
     // Records a file written now with the object's time Date (both dates; the download's 0 when
     // Known says the copy is not current, a copy whose place may not survive a power cut), then
-    // saves; the file at Path is the cache's own copy when it carries that date (DatedAsCopy), and
-    // is known as such from now on by its identity. A record moving to another path leaves its old
-    // place through RemoveOwnCopy; another record that held Path loses its FilePath (it downloads
-    // again) but never its file. Nothing for an empty GUID. When the hold of the caller's lock was
-    // lost since it last looked at the record and another host changed the record meanwhile, the
-    // copy at Path is not recorded as current (RecordOvertaken).
+    // saves. Placed: the identity of the file the cache put at Path, taken as it was placed
+    // (IdentityOfOpen, with the digest of the bytes that passed): the file is the cache's own copy
+    // by it from now on, whatever Path holds by now. Without it (a file the caller wrote itself),
+    // the file at Path is the cache's own when it carries that date (DatedAsCopy), known by its
+    // identity as it stands (read whole). A record moving to another path leaves its old place
+    // through RemoveOwnCopy; another record that held Path loses its FilePath (it downloads again)
+    // but never its file. Nothing for an empty GUID. When the hold of the caller's lock was lost
+    // since it last looked at the record and another host changed the record meanwhile, the copy
+    // at Path is not recorded as current (RecordOvertaken).
     void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,
-                    TCopyKnown Known = TCopyKnown::Current);
+                    TCopyKnown Known = TCopyKnown::Current, const TCopyIdentity* Placed = nullptr);
     // Whether the regular file at Path is the cache's own copy of Record's revision, unchanged
     // since the cache wrote it (FileCacheCopies.h); anything else there is the person's, also a
     // copy the journal has no line for, whatever its date.

@@ -112,9 +112,13 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
     const std::string copy = IncludeTrailingPathDelimiter(folder) + ExtractFileName(path);
     TDateTime date = 0;
     std::unique_ptr<TUploadFileStream> sent;
+    // Read by the upload and removed after it; a crash leaves a part folder the next sweep takes:
+    // nothing here needs it on the disk (the cache flushes its own copy of the bytes sent).
+    TS3FetchedFile fetched;
+    fetched.Flush = false;
     bool stored =
         GetAmazonFileProvider()->GetFile(true, sourceWorkspace, TransferText(FieldText(Source, &IULB_DocumentRevision::GetGUID)),
-                                         copy, date, error) == 1 &&
+                                         copy, date, error, fetched) == 1 &&
         FileExists(copy);
     if (stored) {
         RenameCopiedComponent(copy, Source, Target);

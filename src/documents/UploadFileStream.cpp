@@ -31,6 +31,12 @@ bool TUploadFileStream::StillAtItsName() const {
     return ::stat(FFileName.c_str(), &named) == 0 && named.st_dev == FOpened.st_dev && named.st_ino == FOpened.st_ino;
 }
 
+bool TUploadFileStream::SentDigest(uint64_t& Digest) const {
+    if (!FSent.Whole(FOpened.st_size)) return false;
+    Digest = FSent.Value();
+    return true;
+}
+
 void TUploadFileStream::CheckUnchanged() const {
     if (Unchanged()) return;
     throw EReadError("The file \"" + FFileName + "\" changed while it was being uploaded.");
@@ -50,6 +56,7 @@ int64_t TUploadFileStream::Read(void* buffer, int64_t count) {
         throw EReadError("Cannot read file \"" + FFileName + "\". " + std::strerror(error != 0 ? error : EIO));
     }
     if (at + n == FOpened.st_size) CheckUnchanged();
+    FSent.Passed(at, buffer, n);
     return n;
 }
 

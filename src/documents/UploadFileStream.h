@@ -1,6 +1,7 @@
 #pragma once
 // The local file an upload sends: the one version it had when it was opened, or nothing.
 #include "platform/rtl/Streams.h"
+#include "src/documents/ByteDigest.h"
 
 #include <sys/stat.h>
 
@@ -29,6 +30,9 @@ public:
     bool Unchanged() const;
     // Whether its name still leads to the file it opened: a file moved over the name is another.
     bool StillAtItsName() const;
+    // The digest of the bytes read (ByteDigest.h), as they were handed on: false unless they were
+    // read once in order, from the first byte to the last of the opened size.
+    bool SentDigest(uint64_t& Digest) const;
 
 private:
     // Raises when the open file is no longer the version it was when opened.
@@ -36,6 +40,7 @@ private:
 
     std::string FFileName;
     struct stat FOpened {};
+    TPassingDigest FSent;
 };
 
 }  // namespace velmora

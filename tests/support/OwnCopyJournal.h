@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -99,6 +101,24 @@ inline void ChangeJournal(TJournal Journal, const std::string& JournalFile, cons
     for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
     // Appended: the last line of a revision is the one read.
     TTempFolder::Write(JournalFile, text + line + "\n");
+}
+
+// Writes RevisionGUID's last line again as a version of the cache before the byte digest wrote it:
+// the digest of the copy's bytes (Bytes) as FNV-1a over every byte, in bare hexadecimal digits.
+inline void WriteInEarlierForm(const std::string& JournalFile, const std::string& RevisionGUID, const std::string& Bytes) {
+    const std::string text = TTempFolder::Read(JournalFile);
+    const size_t start = text.rfind(RevisionGUID + "\t");
+    ASSERT_NE(std::string::npos, start) << text;
+    const size_t end = text.find('\n', start);
+    ASSERT_NE(std::string::npos, end);
+    const std::string line = text.substr(start, end - start);
+    const size_t digest = line.rfind('\t');
+    ASSERT_EQ('x', line[digest + 1]) << line;
+    uint64_t fnv = 1469598103934665603ull;
+    for (const unsigned char c : Bytes) fnv = (fnv ^ c) * 1099511628211ull;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(fnv));
+    TTempFolder::Write(JournalFile, text + line.substr(0, digest + 1) + hex + "\n");
 }
 
 }  // namespace velmora::test

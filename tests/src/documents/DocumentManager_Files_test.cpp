@@ -915,6 +915,7 @@ TEST_F(DocumentFilesTest, ANewerVersionRecordedWhileTheLockFileWentBeforeTheExch
     ASSERT_TRUE(next.GetCachedFile(false, Revision(Working).Get(), Workspace().Get(), error, got)) << error;
     EXPECT_EQ("version 3", TTempFolder::Read(got));
     EXPECT_EQ(FetchObject(std::string(KeyPrefix) + "/" + Working), TTempFolder::Read(got));
+}
 
 // A fetch whose bytes the cache cannot write (its disk full, a quota, a read-only file system, a
 // file too large for the process's limit) fails for the cache's own reason: it is said once, as a

@@ -36,15 +36,15 @@ using test::TIsolatedUser;
 using test::TTempFolder;
 using test::TUlbSnapshotBuilder;
 
-constexpr const char* WorkspaceGUID = "W1";
+constexpr const char* LockedWorkspaceGUID = "W1";
 
 class FileCacheLockTest : public ::testing::Test {
 public:
     FileCacheLockTest() {
-        Builder.Workspace(WorkspaceGUID, "Main WS");
-        Builder.DocumentRevision("R1", "D1", "a.pdf", "A", "", WorkspaceGUID);
-        Builder.DocumentRevision("R2", "D2", "b.pdf", "A", "", WorkspaceGUID);
-        Builder.DocumentRevision("R9", "D9", "c.pdf", "A", "", WorkspaceGUID);
+        Builder.Workspace(LockedWorkspaceGUID, "Main WS");
+        Builder.DocumentRevision("R1", "D1", "a.pdf", "A", "", LockedWorkspaceGUID);
+        Builder.DocumentRevision("R2", "D2", "b.pdf", "A", "", LockedWorkspaceGUID);
+        Builder.DocumentRevision("R9", "D9", "c.pdf", "A", "", LockedWorkspaceGUID);
         Account.KeyPrefix = "ws1";
     }
     // A file in the cache folder, its folders made.
@@ -55,7 +55,7 @@ public:
         return path;
     }
     static TSerializablePtr<TWorkspaceFileCacheRecords> Reloaded() {
-        return TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        return TWorkspaceFileCacheRecords::Create(LockedWorkspaceGUID);
     }
     static std::string IndexFile() { return Reloaded()->GetIndexFileName(); }
 
@@ -99,7 +99,7 @@ const TBoxWay BoxWays[] = {
     {"MovePlace", RecordR1, true,
      [](FileCacheLockTest&, TWorkspaceFileCacheRecords& A, TCopyState&) {
          const std::string moved = FileCacheLockTest::CachedFile("Main WS/Moved/a.pdf");
-         A.MovePlace("R1", moved, true);
+         A.MovePlace("R1", moved, IdentityOf(moved));
      },
      "\" could not be written: "},
     {"ForgetCopy", RecordR1, true,
@@ -156,7 +156,7 @@ TEST_F(FileCacheLockTest, EveryBoxOfTheIndexWaitsUntilItsLockIsLetGoAndAnotherHo
                     char c = 0;
                     (void)!::read(closed[0], &c, 1);
                 });
-            auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+            auto list = TWorkspaceFileCacheRecords::Create(LockedWorkspaceGUID);
             TCopyState state;
             way.Before(*this, *list, state);
             if (way.FullDisk) {

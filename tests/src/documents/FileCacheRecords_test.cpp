@@ -6,6 +6,7 @@
 #include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Files.h"
+#include "src/documents/ByteDigest.h"
 #include "src/model/LifeCycleManager_Index.h"
 #include "tests/support/FailingFlush.h"
 #include "tests/support/FilteredThread.h"
@@ -193,6 +194,9 @@ TEST_F(FileCacheRecordsTest, ACopyIsKnownByItsBytesWhereItsNumbersMovedAndByItsL
         TLine Line;
         TEdit Edit;
         bool Own;
+        // The line as a version of the cache before the byte digest wrote it (FNV-1a), read by a
+        // host of this one.
+        bool Earlier = false;
     } cases[] = {
         {"as written", test::TJournal::AsWritten, TLine::Kept, TEdit::None, true},
         {"as written, edited keeping the date", test::TJournal::AsWritten, TLine::Kept, TEdit::KeepingTheDate, false},
@@ -224,6 +228,17 @@ TEST_F(FileCacheRecordsTest, ACopyIsKnownByItsBytesWhereItsNumbersMovedAndByItsL
          TEdit::KeepingTheDate, false},
         {"no journal ever, edited changing the date", test::TJournal::AsWritten, TLine::NoJournalEver,
          TEdit::ChangingTheDate, false},
+        // Lines an earlier version wrote, with FNV-1a digests: trusted by their numbers and, where
+        // those moved, by that digest of the bytes.
+        {"an earlier version's line", test::TJournal::AsWritten, TLine::Kept, TEdit::None, true, true},
+        {"an earlier version's line, edited keeping the date", test::TJournal::AsWritten, TLine::Kept,
+         TEdit::KeepingTheDate, false, true},
+        {"an earlier version's line, another inode", test::TJournal::AnotherInode, TLine::Changed, TEdit::None, true,
+         true},
+        {"an earlier version's line, a change time moved", test::TJournal::ChangeTimeMoved, TLine::Changed,
+         TEdit::None, true, true},
+        {"an earlier version's line, another inode, edited", test::TJournal::AnotherInode, TLine::Changed,
+         TEdit::KeepingTheDate, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -244,6 +259,8 @@ TEST_F(FileCacheRecordsTest, ACopyIsKnownByItsBytesWhereItsNumbersMovedAndByItsL
             }
             test::ChangeJournal(c.Change, journal, "{R1}");
             if (HasFatalFailure()) return;
+            if (c.Earlier) test::WriteInEarlierForm(journal, "{R1}", "the stored bytes");
+            if (HasFatalFailure()) return;
         }
         if (c.Edit == TEdit::ByAnOlderHost || c.Edit == TEdit::NewerByAnOlderHost) {
             ASSERT_EQ(0, ::unlink(path.c_str()));
@@ -263,6 +280,75 @@ TEST_F(FileCacheRecordsTest, ACopyIsKnownByItsBytesWhereItsNumbersMovedAndByItsL
         auto fresh = Reloaded();
         const TFileCacheRecord* record = fresh->FindRecord("{R1}");
         ASSERT_NE(nullptr, record);
+        EXPECT_EQ(c.Own, fresh->IsOwnCopy(*record, path));
+    }
+}
+
+// The cache knows a copy it placed by the file placed and the digest of the bytes that passed into
+// it, taken before its record is written: a person's edit made at the place between the placement
+// and the record (in place keeping the size and date, or a save that replaces the file) is theirs,
+// read by a fresh host too. Each way a copy's identity is noted: a copy placed and recorded, a copy
+// moved along to a revision's new place.
+TEST_F(FileCacheRecordsTest, APlacedCopyIsKnownByTheBytesThatPassedNotByWhatItsPlaceHoldsWhenRecorded) {
+    enum class TWay { Recorded, MovedAlong };
+    enum class TEdit { None, InPlaceKeepingSizeAndDate, SavedByRename };
+    struct Case {
+        const char* Name;
+        TWay Way;
+        TEdit Edit;
+        bool Own;
+    } cases[] = {
+        {"recorded, unedited", TWay::Recorded, TEdit::None, true},
+        {"recorded, edited in place", TWay::Recorded, TEdit::InPlaceKeepingSizeAndDate, false},
+        {"recorded, saved over by a rename", TWay::Recorded, TEdit::SavedByRename, false},
+        {"moved along, unedited", TWay::MovedAlong, TEdit::None, true},
+        {"moved along, edited in place", TWay::MovedAlong, TEdit::InPlaceKeepingSizeAndDate, false},
+        {"moved along, saved over by a rename", TWay::MovedAlong, TEdit::SavedByRename, false},
+    };
+    const std::string stored = "the stored bytes", edited = "a person's bytes";
+    ASSERT_EQ(stored.size(), edited.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(GetFileCacheFolder());
+        const std::string first = CachedFile("Main WS/Parts/LM358 [B].SymLib", stored, Day);
+        std::string path = first;
+        if (c.Way == TWay::MovedAlong) {
+            // Recorded at its first place, then moved along to the revision's new one.
+            TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->RecordFile("{R1}", first, Day);
+            path = GetFileCacheFolder() + "Main WS/Moved/LM358 [B].SymLib";
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            ASSERT_EQ(0, ::rename(first.c_str(), path.c_str()));
+        }
+        // The file as the cache placed it, its bytes' digest taken as they passed.
+        const int placed = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_LE(0, placed);
+        const uint64_t digest = DigestOfBytes(stored.data(), stored.size());
+        const TCopyIdentity identity = IdentityOfOpen(placed, &digest);
+        struct stat before {};
+        ASSERT_EQ(0, ::lstat(path.c_str(), &before));
+        if (c.Edit == TEdit::InPlaceKeepingSizeAndDate) {
+            TTempFolder::Write(path, edited);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+        } else if (c.Edit == TEdit::SavedByRename) {
+            const std::string saved = path + ".saving";
+            TTempFolder::Write(saved, edited);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(0, ::utimensat(AT_FDCWD, saved.c_str(), times, 0));
+            ASSERT_EQ(0, ::rename(saved.c_str(), path.c_str()));
+        }
+        {
+            auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+            if (c.Way == TWay::Recorded)
+                list->RecordFile("{R1}", path, Day, TCopyKnown::Current, &identity);
+            else
+                list->MovePlace("{R1}", path, identity);
+        }
+        ::close(placed);
+        auto fresh = Reloaded();
+        const TFileCacheRecord* record = fresh->FindRecord("{R1}");
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(path, record->FilePath);
         EXPECT_EQ(c.Own, fresh->IsOwnCopy(*record, path));
     }
 }
