@@ -33,6 +33,23 @@ protected:
                                "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + velmora::test::ditems::Beta +
                                "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
     }
+    // The lines that sign in and show RES0001-W's Specs page, whose documents the tests pick.
+    static constexpr const char* ToTheSpecsPage =
+        "screen 1280 800\n"
+        "start\n"
+        "set HostMainWindow Width 1280\n"
+        "set HostMainWindow Height 770\n"
+        "dock-width 1260\n"
+        "sign-in\n"
+        "pump\n"
+        "treelist-expand Grid_Categories CategoryColumn_Name=Resistors\n"
+        "treelist-click Grid_Categories CategoryColumn_Name=Chip\n"
+        "pump\n"
+        "treelist-click Grid_DItems DItemColumn_ItemId=RES0001-W\n"
+        "pump\n"
+        "select DItemTabs Specs\n"
+        "pump\n";
+
     THostRun Run(const std::string& Body) {
         const std::string settings = "Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3";
         THostRun run = Runner.Run("registry \"" + settings + "\" RestEndpoint \"" + S3.RestEndpoint() + "\"\n" +
@@ -53,21 +70,7 @@ protected:
 
 TEST_F(HostModelPreviews, TheSymbolLibraryShowsSymbolAndFootprintSideBySide) {
     const std::string picture = Folder.File("model-previews.png");
-    THostRun run = Run(
-        "screen 1280 800\n"
-        "start\n"
-        "set HostMainWindow Width 1280\n"
-        "set HostMainWindow Height 770\n"
-        "dock-width 1260\n"
-        "sign-in\n"
-        "pump\n"
-        "treelist-expand Grid_Categories CategoryColumn_Name=Resistors\n"
-        "treelist-click Grid_Categories CategoryColumn_Name=Chip\n"
-        "pump\n"
-        "treelist-click Grid_DItems DItemColumn_ItemId=RES0001-W\n"
-        "pump\n"
-        "select DItemTabs Specs\n"
-        "pump\n"
+    THostRun run = Run(std::string(ToTheSpecsPage) +
         "echo picking\n"
         "treelist-click Grid_DItemDocuments DItemDocumentColumn_Title=RES.SymLib\n"
         "pump\n"
@@ -106,21 +109,7 @@ TEST_F(HostModelPreviews, AFileOverTheHostsFileSizeLimitIsSaidOnceAndTheHostGoes
     const size_t logged = S3.Log().size();
     Runner.SetFileSizeLimit(1024 * 1024);
     const std::string pick = "treelist-click Grid_DItemDocuments DItemDocumentColumn_Title=";
-    THostRun run = Run(
-        "screen 1280 800\n"
-        "start\n"
-        "set HostMainWindow Width 1280\n"
-        "set HostMainWindow Height 770\n"
-        "dock-width 1260\n"
-        "sign-in\n"
-        "pump\n"
-        "treelist-expand Grid_Categories CategoryColumn_Name=Resistors\n"
-        "treelist-click Grid_Categories CategoryColumn_Name=Chip\n"
-        "pump\n"
-        "treelist-click Grid_DItems DItemColumn_ItemId=RES0001-W\n"
-        "pump\n"
-        "select DItemTabs Specs\n"
-        "pump\n"
+    THostRun run = Run(std::string(ToTheSpecsPage) +
         "answer-dialog ok\n" +
         pick + "RES.SymLib\npump\necho picked\n" + pick + "R0603.FpLib\npump\n" + pick + "RES.SymLib\npump\n" +
         "echo again\nstop\n");

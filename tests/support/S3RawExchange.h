@@ -9,6 +9,7 @@
 #include <openssl/hmac.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace velmora::test {
@@ -110,14 +112,11 @@ inline int SendRaw(int port, const std::string& request) {
     return fd;
 }
 
-// Sends Request to 127.0.0.1:Port on a connection of its own, ends the client's side when
-// EndSending, and reads the answer until the server closes (within Bound).
-inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSending = false,
-                              std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+// The answer read from a connection a request was sent on until the server closes it (within
+// Bound); the connection is closed then.
+inline TRawAnswer AnswerOn(int fd, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
     TRawAnswer answer;
-    const int fd = SendRaw(port, request);
     if (fd < 0) return answer;
-    if (endSending) shutdown(fd, SHUT_WR);
     const std::string text = ReadUntilClosed(fd, bound);
     close(fd);
     const size_t end = text.find("\r\n\r\n");
@@ -126,6 +125,26 @@ inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSend
     answer.Head = text.substr(0, end + 2);
     answer.Body = text.substr(end + 4);
     return answer;
+}
+
+// Sends Request to 127.0.0.1:Port on a connection of its own, ends the client's side when
+// EndSending, and reads the answer until the server closes (within Bound).
+inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSending = false,
+                              std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const int fd = SendRaw(port, request);
+    if (fd >= 0 && endSending) shutdown(fd, SHUT_WR);
+    return AnswerOn(fd, bound);
+}
+
+// Now as a SOAP Timestamp.
+inline std::string SoapTimestampNow() {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    std::tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return std::string(text) + ".000Z";
 }
 
 }  // namespace velmora::test

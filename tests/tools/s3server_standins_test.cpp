@@ -196,17 +196,6 @@ std::string Describe(const TRawAnswer& answer) {
     return std::to_string(answer.Status) + (answer.ErrorCode().empty() ? "" : " " + answer.ErrorCode());
 }
 
-// Now as a SOAP Timestamp.
-std::string SoapTimestamp() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm utc{};
-    gmtime_r(&now.tv_sec, &utc);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    return std::string(text) + ".000Z";
-}
-
 // The keys each listing of Bucket names (ListObjectsV2, GET Bucket, SOAP's ListBucket), each as
 // "NAME: KEY KEY ..." or its failure.
 std::vector<std::string> Listings(int port, const std::string& bucket) {
@@ -216,7 +205,7 @@ std::vector<std::string> Listings(int port, const std::string& bucket) {
         for (const std::string& key : Elements(answer.Body, "Key")) text += " " + XmlText(key);
         return text;
     };
-    const std::string stamp = SoapTimestamp();
+    const std::string stamp = test::SoapTimestampNow();
     const std::string soap =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
         "<soapenv:Body><ListBucket xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Bucket>" +

@@ -42,6 +42,7 @@ extern char** environ;
 namespace velmora {
 namespace {
 
+using test::AnswerOn;
 using test::Element;
 using test::Elements;
 using test::Escaped;
@@ -108,20 +109,9 @@ std::string UploadWithPart(int port, const std::string& key, const std::string& 
     return ids[0];
 }
 
-// Now as a SOAP Timestamp.
-std::string SoapTimestamp() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm utc{};
-    gmtime_r(&now.tv_sec, &utc);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    return std::string(text) + ".000Z";
-}
-
 // The request bytes of the SOAP Operation with Fields (its elements before the signature's), signed.
 std::string SoapRequest(const std::string& operation, const std::string& fields) {
-    const std::string stamp = SoapTimestamp();
+    const std::string stamp = test::SoapTimestampNow();
     const std::string body =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
         "<soapenv:Body><" + operation + " xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">" + fields +
@@ -152,20 +142,6 @@ std::string SoapCopyRequest(const std::string& sourceBucket, const std::string& 
 std::string RestCopyRequest(int port, const std::string& source, const std::string& target, test::THeaders headers = {}) {
     headers.emplace_back("x-amz-copy-source", std::string("/") + Bucket + "/" + Escaped(source, "/"));
     return SignedRequest(port, "PUT", target, "", headers);
-}
-
-// The answer read from a connection a request was sent on, which is then closed.
-TRawAnswer AnswerOn(int fd) {
-    TRawAnswer answer;
-    if (fd < 0) return answer;
-    const std::string text = test::ReadUntilClosed(fd);
-    close(fd);
-    const size_t end = text.find("\r\n\r\n");
-    if (text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;
-    answer.Status = std::atoi(text.c_str() + 9);
-    answer.Head = text.substr(0, end + 2);
-    answer.Body = text.substr(end + 4);
-    return answer;
 }
 
 // What the server of Pid holds open in its data folder Data: each descriptor's file there (one
