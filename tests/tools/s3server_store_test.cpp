@@ -701,7 +701,11 @@ std::vector<std::string> Unfinished(const fs::path& data) {
 // object (or part) as it was, whole with its own type and ETag, or none where there was none; one
 // answered 200 leaves the new one whole, its upload gone with a Complete; a server ended leaves
 // either, and a restart serves and lists nothing unfinished and leaves nothing of it on the disk.
-TEST(LocalS3ServerStore, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOrNew) {
+// Each fault is an entry of its own: a kill and a restart at every change of every case is minutes
+// of work on a loaded machine.
+class LocalS3ServerStoreFaults : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LocalS3ServerStoreFaults, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOrNew) {
     TTempFolder folder;
     const fs::path data = fs::absolute(folder.Path()) / "data";
     const std::string control = (fs::absolute(folder.Path()) / "faults").string();
@@ -744,7 +748,8 @@ TEST(LocalS3ServerStore, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOr
             why += " and the upload is " + std::string(parts.Status == 404 ? "gone" : "still there");
         return why;
     };
-    for (const std::string fault : {"ENOSPC", "EIO", "KILL"}) {
+    {
+        const std::string fault = GetParam();
         SCOPED_TRACE(fault);
         auto server = StartOn(data.string(), {}, faulty);
         std::vector<TOutcome> outcomes;
@@ -807,6 +812,9 @@ TEST(LocalS3ServerStore, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOr
         EXPECT_EQ(std::vector<std::string>{}, Unfinished(data));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, LocalS3ServerStoreFaults, ::testing::Values("ENOSPC", "EIO", "KILL"),
+                         [](const ::testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
 
 // What a stopped server left half done in a bucket of thousands of objects, served at once by the
 // next start, while it reads the bucket's keys: a version it had committed stands whole from the
