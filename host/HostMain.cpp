@@ -229,6 +229,8 @@ int RunHost(int argc, char** argv) {
             // A reader of the screen that starts at this line finds what the window covered drawn.
             presenter->OnUncoveredDrawn(
                 [](const std::string& caption) { HostLog().Write("host drew what " + Quoted(caption) + " covered"); });
+            // A reader of the screen that asked whether the host settled reads the screen from this line on.
+            presenter->OnSettled([](long number) { HostLog().Write("host settled " + std::to_string(number)); });
         } else {
             std::fprintf(stderr, "velmora-host: no window (%s): running headless\n", why.c_str());
             presenter.reset();

@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::backend {
@@ -450,6 +451,17 @@ void TSdlPresenter::ReportUncovered() {
     for (const std::string& caption : captions) FUncoveredDrawn(caption);
 }
 
+void TSdlPresenter::ReportSettled(bool messageWaiting) {
+    if (!FSettleAsked || messageWaiting || !FFailure.empty()) return;
+    if (!FNotYetShown.empty() || !FDirty.empty() || !FChanged.empty()) return;  // the server's word comes
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;  // handled first, then asked again
+    // The pictures copied so far are drawn by the server when the round trip ends.
+    SyncDisplay();
+    const long number = *std::exchange(FSettleAsked, std::nullopt);
+    if (FSettled) FSettled(number);
+}
+
 bool TSdlPresenter::PresentUntilDrawn(uint64_t ms) {
     const uint64_t end = SDL_GetTicks64() + ms;
     for (;;) {
@@ -685,6 +697,7 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
         }
         case SDL_SYSWMEVENT:
             FXPointer = XPointerEventOf(e);
+            if (const std::optional<long> asked = XSettleQueryOf(e)) FSettleAsked = asked;
             if (NoteXEvent(e))
                 for (const auto& [hwnd, window] : FWindows)
                     if (XWindowGone(window)) FChanged.insert(hwnd);
@@ -706,6 +719,8 @@ void TSdlPresenter::PumpEvents(uint64_t timeoutMs) {
     Present();
     // Nothing waits to be handled now: what a window left uncovered shows as it stays.
     ReportUncovered();
+    // A wait with a time of 0 comes of a timer due now: the program has not settled.
+    if (timeoutMs != 0) ReportSettled(win::MessageWaiting());
     SDL_Event e;
     // Without a time the wait comes back now and then all the same.
     const int wait = timeoutMs == UINT64_MAX ? 100 : int(std::min<uint64_t>(timeoutMs, 1u << 30));

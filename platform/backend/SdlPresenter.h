@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,13 @@ public:
         FUncoveredDrawn = std::move(report);
     }
 
+    // Says, with the number it was asked with, that the program has settled since a reader of the
+    // screen asked (XSettleQueryOf): it handled every input the X server sent before the question
+    // and the messages that came of it, nothing waits in its queue, and the server shows every
+    // window's picture. What a timer does later may still change the screen. Said once per
+    // question, the newest question counting. Without a report the questions go unanswered.
+    void OnSettled(std::function<void(long number)> report) { FSettled = std::move(report); }
+
 private:
     // Whether the window is to be on the X screen: shown, not minimised, not withdrawn.
     bool ShowsOnScreen(HWND hwnd) const;
@@ -108,6 +116,9 @@ private:
     void Uncover(HWND hwnd);
     // Says which windows left the screen once what they covered was drawn (OnUncoveredDrawn).
     void ReportUncovered();
+    // Answers the question of a reader of the screen once the program has settled (OnSettled).
+    // Queue: whether a message waits in the program's queue.
+    void ReportSettled(bool messageWaiting);
     // Hands the X keyboard focus to the active window's SDL window when it may have moved.
     void FollowActiveWindow();
     // Stacks the X windows as the window tree has them: the window a click reaches is the one a
@@ -130,6 +141,8 @@ private:
     std::function<void(const std::string&)> FXError;
     std::function<void(const std::string&)> FUncoveredDrawn;
     std::vector<std::string> FUncovered;  // the captions of windows that left since the last report
+    std::function<void(long)> FSettled;
+    std::optional<long> FSettleAsked;  // the question not answered yet
     std::string FFailure;
     std::map<HWND, SDL_Window*> FWindows;
     std::set<HWND> FChanged;

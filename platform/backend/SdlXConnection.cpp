@@ -228,6 +228,24 @@ TXPointerEvent XPointerEventOf(const SDL_Event& event) {
     }
 }
 
+std::optional<long> XSettleQueryOf(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != ClientMessage || x.xclient.format != 32) return std::nullopt;
+    // Asked of the server once per display: a ClientMessage is rare, and no atom of that name
+    // before the first question means none was asked.
+    static Display* asked = nullptr;
+    static Atom settle = None;
+    if (asked != x.xclient.display) {
+        auto intern = XFunction<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+        if (!intern) return std::nullopt;
+        asked = x.xclient.display;
+        settle = intern(asked, "VELMORA_SETTLE", False);
+    }
+    if (settle == None || x.xclient.message_type != settle) return std::nullopt;
+    return x.xclient.data.l[0];
+}
+
 bool WaitForXInput(int timeoutMs) {
     if (!Watch.Watched || !Watch.Flush || !Watch.Queued || Watch.Connection < 0) return false;
     Watch.Flush(Watch.Watched);

@@ -14,6 +14,7 @@
 //
 // Kept apart from the presenter: Xlib's header and the platform's names do not mix.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct TXPointerEvent {
     int RootX = 0, RootY = 0;
 };
 TXPointerEvent XPointerEventOf(const SDL_Event& event);
+// The number a reader of the screen (a test, a person's tool) asks with whether the program has
+// settled: a ClientMessage of type "VELMORA_SETTLE" sent to one of its windows, the number its first
+// datum. None for any other event. The program answers once it has handled every input the server
+// sent before it (see TSdlPresenter::OnSettled).
+std::optional<long> XSettleQueryOf(const SDL_Event& event);
 // Waits up to TimeoutMs for the watched display's connection to bring something (or a signal to
 // come); false, at once, when no display is watched. Unlike SDL's own wait, it sends nothing: SDL
 // 2.26 wakes itself with an event sent to its newest window, which the program may destroy while

@@ -365,6 +365,8 @@ void PostInputRecord(TInputRecord record) {
 
 TInputCooker SetInputCooker(TInputCooker cooker) { return std::exchange(Queue().Cooker, std::move(cooker)); }
 
+bool MessageWaiting() { return FindQueue(TFilter{}, TQuitRule::Retrieve).has_value(); }
+
 bool InputPending() { return !Queue().RawInput.empty() || !Queue().CookedInput.empty(); }
 
 TPaintOrder SetPaintOrder(TPaintOrder paintsBefore) {

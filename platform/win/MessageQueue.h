@@ -86,6 +86,9 @@ bool ProcessMessages();
 void ProcessPaintMessages();
 // True while a WM_QUIT waits to be retrieved.
 bool QuitPending();
+// True while any message could be retrieved now: posted, input, paint, a timer due or WM_QUIT,
+// for any window. A nested loop's filter may leave such messages waiting while it waits.
+bool MessageWaiting();
 // The tick count at which the earliest timer is due; false when there is no timer.
 bool NextTimerDue(uint64_t& tick);
 

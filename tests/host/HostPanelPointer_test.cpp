@@ -24,6 +24,7 @@ namespace {
 using velmora::test::MiddleOf;
 using velmora::test::ScreenPixelsEqual;
 using velmora::test::ShrunkRect;
+using velmora::test::TBusyMachine;
 using velmora::test::THostRun;
 using velmora::test::TRealHostOnXvfb;
 using velmora::test::TRealHostTest;
@@ -71,19 +72,22 @@ protected:
             5000);
         return popups;
     }
-    // Pixels of R once two reads in a row agree.
-    std::vector<COLORREF> SettledPixels(RECT r) {
-        std::vector<COLORREF> last = Host.Pixels(r), now;
-        TRealHostOnXvfb::WaitUntil(
-            [&] {
-                now = Host.Pixels(r);
-                return std::exchange(last, now) == now;
-            },
-            5000);
-        return now;
+    // The host asked whether it has settled, and its answer waited for: the input so far handled
+    // and drawn, whatever the machine's delay.
+    testing::AssertionResult Settled() {
+        std::string why;
+        if (Host.Settle(why)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << why;
     }
-    // Whether the screen shows Expected in R within a few seconds; if not, both pictures are kept.
+    // Pixels of R once the host has settled.
+    std::vector<COLORREF> SettledPixels(RECT r) {
+        EXPECT_TRUE(Settled());
+        return Host.Pixels(r);
+    }
+    // Whether the screen shows Expected in R once the host has settled, or a few seconds after (a
+    // timer's work); if not, both pictures are kept.
     testing::AssertionResult ShowsWithin(RECT r, const std::vector<COLORREF>& expected) {
+        if (testing::AssertionResult settled = Settled(); !settled) return settled;
         if (TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(r) == expected; }, 5000)) return testing::AssertionSuccess();
         return ScreenPixelsEqual(Host.Pixels(r), expected, r, testing::UnitTest::GetInstance()->current_test_info()->name());
     }
@@ -138,6 +142,47 @@ protected:
     }
 
 };
+
+// A question whether the host has settled is answered only once what the input before it brought
+// is on the screen, while the machine is busy beside the host: a click on the Workspaces button,
+// the question, and the Available Workspaces dialog shows at the answer, drawn as it stays; Return,
+// the question, and the dialog is gone, the panel under it drawn again as it was. Each read once.
+TEST_F(PanelPointerOnXvfb, TheHostSaysItSettledOnlyOnceWhatTheInputBroughtIsOnTheScreen) {
+    const char* const Dialog = "Available Workspaces";
+    const POINT workspaces = MiddleOf(Place("bounds WorkspacesButton"));
+    const POINT corner{1022, 766};  // the screen's, away from the dialog and the button
+    // Where the dialog shows, found once by looking for it.
+    Host.Click(workspaces);
+    std::optional<TXWindow> dialog;
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return (dialog = Host.Shown(Dialog)).has_value(); }, 10000)) << Host.State();
+    const RECT at = dialog->Bounds;
+    Host.Key("Return");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(Dialog); }, 10000)) << Host.State();
+    TBusyMachine busy;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Host.MoveTo(corner);
+        ASSERT_TRUE(Settled());
+        const std::vector<COLORREF> under = Host.Pixels(at);
+        Host.Click(workspaces);
+        ASSERT_TRUE(Settled());
+        dialog = Host.Shown(Dialog);
+        ASSERT_TRUE(dialog.has_value()) << "the dialog at the answer; " << Host.State();
+        EXPECT_EQ(at, dialog->Bounds);
+        const std::vector<COLORREF> shown = Host.Pixels(at);
+        EXPECT_NE(under, shown) << "the dialog drawn at the answer";
+        // Drawn as it stays: a rest and a second question change nothing.
+        TRealHostOnXvfb::Pause(300);
+        EXPECT_TRUE(Settled());
+        EXPECT_TRUE(ScreenPixelsEqual(Host.Pixels(at), shown, at, "settled-dialog")) << "the dialog changed after the answer";
+        Host.MoveTo(corner);
+        Host.Key("Return");
+        ASSERT_TRUE(Settled());
+        EXPECT_FALSE(Host.Shown(Dialog).has_value()) << "the dialog gone at the answer";
+        EXPECT_TRUE(ScreenPixelsEqual(Host.Pixels(at), under, at, "settled-panel")) << "the panel under the dialog drawn again";
+    }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
 
 // The pointer rests on a tool button, which shows its hover frame, then goes: elsewhere on the
 // panel, into the menu the button's arrow dropped (the face without its arrow part, while the
@@ -400,12 +445,14 @@ TEST_F(ModalFormOnXvfb, ARightClickDuringADragInAGridOpensNoMenuAndTheDragEndsAt
     Host.MoveTo(below);
     TRealHostOnXvfb::Pause(300);
     Host.Click(below, 3);
+    EXPECT_TRUE(Settled());
     EXPECT_FALSE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Popups().empty() || Shown(Wizard) > 0; }, 1500))
         << "a menu or the wizard opened; " << Host.State();
     Host.MoveTo(POINT{grid.right + 40, grid.bottom + 60});
     Host.Button(1, false);
     const std::vector<COLORREF> before = SettledPixels(rows);
     Host.MoveTo(POINT{grid.left + 80, grid.top + 84});
+    EXPECT_TRUE(Settled());
     EXPECT_FALSE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(rows) != before; }, 1500))
         << "a move with no button held changed the grid's rows";
     ExpectAClosedWindowEndsTheHostCleanly();

@@ -125,7 +125,10 @@ std::string KeptPicturePath(const std::string& name) {
     const std::filesystem::path folder = root && *root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    return (folder / name).string();
+    // A parameterised test's name ("Name/Case") makes one file, not a folder nobody made.
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '/', '-');
+    return (folder / file).string();
 }
 
 testing::AssertionResult MatchesGolden(HBITMAP actual, const std::string& golden, RECT area) {

@@ -217,6 +217,24 @@ THostRun TRealHostOnXvfb::Close(int ms) {
 
 std::vector<TXWindow> TRealHostOnXvfb::Windows() { return FX ? FX->Windows() : std::vector<TXWindow>{}; }
 
+bool TRealHostOnXvfb::Settle(std::string& why, int ms) {
+    const std::optional<TXWindow> main = Shown(MainWindow);
+    if (!FX || !main) {
+        why = "the host's main window is not shown; " + State();
+        return false;
+    }
+    const long number = ++FSettleQuestions;
+    FX->SendSettleQuery(main->Id, number);
+    const std::string answer = "host settled " + std::to_string(number);
+    auto answered = [&] {
+        const auto lines = Log();
+        return std::find(lines.begin(), lines.end(), answer) != lines.end();
+    };
+    if (WaitUntil([&] { return !Running() || answered(); }, ms) && answered()) return true;
+    why = "the host did not say \"" + answer + "\"; " + State();
+    return false;
+}
+
 std::optional<TXWindow> TRealHostOnXvfb::Shown(const std::string& name) {
     for (const TXWindow& w : Windows())
         if (w.Viewable && w.Name == name) return w;

@@ -86,6 +86,12 @@ public:
     // code -1).
     THostRun Finish(int ms);
 
+    // Asks the host whether it has settled and waits for its answer (up to Ms, the build's
+    // patience, only a guard against a hang): once it answered, the screen shows what the input
+    // made before the question brought, everything that came of it handled and drawn (what a
+    // timer does later aside). False when it gave no answer, with why.
+    bool Settle(std::string& why, int ms = 20000);
+
     // The host's top-level windows, bottom to top; mapped or not.
     std::vector<TXWindow> Windows();
     // The viewable window of that title, or none.
@@ -128,6 +134,7 @@ private:
     std::optional<TEnvironmentValue> FDisplay;
     std::unique_ptr<TXInput> FInput;
     std::unique_ptr<TXClient> FX;
+    long FSettleQuestions = 0;  // the number of the last question asked (Settle)
     pid_t FHost = -1;
     int FStatus = 0;
     bool FEnded = false;

@@ -175,6 +175,18 @@ void TXClient::SendDeleteWindow(unsigned long window) {
     FX->Sync(FX->Dpy, False);
 }
 
+void TXClient::SendSettleQuery(unsigned long window, long number) {
+    if (!Ready()) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = FX->InternAtom(FX->Dpy, "VELMORA_SETTLE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = number;
+    FX->SendEvent(FX->Dpy, window, False, NoEventMask, &event);
+    FX->Sync(FX->Dpy, False);
+}
+
 bool TXClient::TakeFocus() {
     if (!Ready()) return false;
     if (!FFocusWindow) {

@@ -43,6 +43,10 @@ public:
     void SendConfigureNotify(unsigned long window, RECT r);
     // WM_DELETE_WINDOW, as a window manager asks a window to close.
     void SendDeleteWindow(unsigned long window);
+    // Asks the program that owns the window whether it has settled ("VELMORA_SETTLE" with Number):
+    // sent after every request of this client and handled by the server when this returns, so the
+    // question reaches the program behind the input made before it, on any connection that synced.
+    void SendSettleQuery(unsigned long window, long number);
     // Takes the keyboard focus as another program does (Tk's focus -force): a small window of its
     // own at the screen's bottom right corner, shown and given the X input focus. True once the
     // server has the focus there.
