@@ -101,9 +101,14 @@ protected:
         // "Import Wizards", its one item, near its left end.
         const POINT item{menu[0].Bounds.left + 20, (menu[0].Bounds.top + menu[0].Bounds.bottom) / 2};
         Host.MoveTo(item);
-        const std::vector<TXWindow> open = PopupsOnceThereAre(2);
-        ASSERT_EQ(2u, open.size()) << "the submenu";
-        const RECT submenu = open[1].Bounds;
+        ASSERT_EQ(2u, PopupsOnceThereAre(2).size()) << "the submenu";
+        // Where both lie once the host has placed them; the submenu is the one that is not the
+        // menu (their order on the X screen follows the host's a moment later).
+        ASSERT_TRUE(Settled());
+        const std::vector<TXWindow> open = Host.Popups();
+        const auto sub = std::find_if(open.begin(), open.end(), [&](const TXWindow& w) { return w.Id != menu[0].Id; });
+        ASSERT_TRUE(open.size() == 2 && sub != open.end()) << "the submenu; " << Host.State();
+        const RECT submenu = sub->Bounds;
         // Its rows are 19 pixels under a frame and a margin of 4: two imports, a line of 9, then
         // "Import Quillmark Libraries...".
         const POINT target{submenu.left + 40, submenu.top + 4 + 2 * 19 + 9 + 9};
@@ -120,7 +125,7 @@ protected:
         Host.Click(target);
         ASSERT_TRUE(TRealHostOnXvfb::WaitUntil(
             [&] { return (wizard = Host.Shown("Quillmark library Import Wizard")).has_value(); }, 10000))
-            << "the wizard";
+            << "the wizard; " << Host.State();
         EXPECT_TRUE(Host.Popups().empty()) << "the menu closed";
     }
     // Whether the window of that title comes to lie at Offset from Start (bounded); Shows says

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -128,7 +129,10 @@ TEST_F(HostPointerOnXvfb, MovesIntoAndOutOfTheChevronMenusSubmenuLeaveTheHostRun
             const std::vector<TXWindow> open = MenusOnceThereAre(2, 2000);
             // Where the submenu is, or where it would be: right of the menu.
             const RECT& at = menu[0].Bounds;
-            const POINT inside = MiddleOf(open.size() == 2 ? open[1].Bounds : RECT{at.right, at.top, at.right + 100, at.bottom});
+            // The submenu is the menu that is not the first one (their order on the X screen
+            // follows the host's a moment later).
+            const auto sub = std::find_if(open.begin(), open.end(), [&](const TXWindow& w) { return w.Id != menu[0].Id; });
+            const POINT inside = MiddleOf(open.size() == 2 && sub != open.end() ? sub->Bounds : RECT{at.right, at.top, at.right + 100, at.bottom});
             for (LONG x = item.x + step; step > 0 && x < inside.x; x += step)
                 Host.MoveTo(POINT{x, item.y + (inside.y - item.y) * (x - item.x) / (inside.x - item.x)});
             Host.MoveTo(inside);

@@ -162,30 +162,25 @@ void TXClient::SendConfigureNotify(unsigned long window, RECT r) {
     FX->Sync(FX->Dpy, False);
 }
 
-void TXClient::SendDeleteWindow(unsigned long window) {
+void TXClient::SendClientMessage(unsigned long window, const char* type, long first, long second) {
     if (!Ready()) return;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = FX->InternAtom(FX->Dpy, "WM_PROTOCOLS", False);
+    event.xclient.message_type = FX->InternAtom(FX->Dpy, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(FX->InternAtom(FX->Dpy, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
     FX->SendEvent(FX->Dpy, window, False, NoEventMask, &event);
     FX->Sync(FX->Dpy, False);
 }
 
-void TXClient::SendSettleQuery(unsigned long window, long number) {
+void TXClient::SendDeleteWindow(unsigned long window) {
     if (!Ready()) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = FX->InternAtom(FX->Dpy, "VELMORA_SETTLE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = number;
-    FX->SendEvent(FX->Dpy, window, False, NoEventMask, &event);
-    FX->Sync(FX->Dpy, False);
+    SendClientMessage(window, "WM_PROTOCOLS", long(FX->InternAtom(FX->Dpy, "WM_DELETE_WINDOW", False)), CurrentTime);
 }
+
+void TXClient::SendSettleQuery(unsigned long window, long number) { SendClientMessage(window, "VELMORA_SETTLE", number, 0); }
 
 bool TXClient::TakeFocus() {
     if (!Ready()) return false;

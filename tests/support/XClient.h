@@ -55,6 +55,9 @@ public:
     void GiveUpFocus();
 
 private:
+    // A ClientMessage of that type with two numbers, handled by the server when this returns.
+    void SendClientMessage(unsigned long window, const char* type, long first, long second);
+
     struct TX;
     std::unique_ptr<TX> FX;
     unsigned long FFocusWindow = 0;
